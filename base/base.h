@@ -1,0 +1,42 @@
+// Base primitives: string lengths, comparisons and copies by character width,
+// memory fill and copy, unaligned reads and 64-by-32 division. None of them
+// checks its arguments.
+#pragma once
+
+#include "uefi/types.h"
+
+namespace rt {
+
+// Characters before the terminator.
+UINTN StrLen8(const CHAR8* String);
+UINTN StrLen16(const CHAR16* String);
+// Bytes including the terminator.
+UINTN StrSize16(const CHAR16* String);
+
+// Exact, case-sensitive comparison: 0 when equal, else the difference of the
+// first differing units.
+INTN StrCompare16(const CHAR16* First, const CHAR16* Second);
+INTN StrCompare8(const CHAR8* First, const CHAR8* Second);
+
+// Each byte becomes one UCS-2 unit of the same value, terminator included.
+CHAR16* WidenString(CHAR16* Destination, const CHAR8* Source);
+// Each unit keeps its low byte, terminator included.
+CHAR8* NarrowString(CHAR8* Destination, const CHAR16* Source);
+
+// Copies up to Length bytes, stopping after the terminator, and zero-fills the
+// rest of Length (strncpy semantics).
+CHAR8* CopyBounded8(CHAR8* Destination, const CHAR8* Source, UINTN Length);
+
+VOID* SetMem(VOID* Buffer, UINTN Length, UINT8 Value);
+VOID* ZeroMem(VOID* Buffer, UINTN Length);
+VOID* CopyMem(VOID* Destination, const VOID* Source, UINTN Length);
+
+UINT16 ReadUnaligned16(const VOID* Address);
+UINT32 ReadUnaligned32(const VOID* Address);
+UINT64 ReadUnaligned64(const VOID* Address);
+
+// Dividend / Divisor; the remainder goes through Remainder when it is not null.
+// Never emits a 64-bit division helper call on IA32.
+UINT64 DivU64x32Remainder(UINT64 Dividend, UINT32 Divisor, UINT32* Remainder);
+
+}  // namespace rt

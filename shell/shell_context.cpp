@@ -1,0 +1,140 @@
+#include "shell/shell_context.h"
+
+#include "base/base.h"
+#include "entry/firmware.h"
+#include "shell/file_ops.h"
+
+namespace rt {
+
+constinit ShellContextValues ShellContext = {};
+
+namespace {
+
+EFI_STATUS OpenOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol, VOID** Interface) {
+  return FirmwareContext.BootServices->OpenProtocol(Handle, &Protocol, Interface,
+                                                    FirmwareContext.ImageHandle, nullptr,
+                                                    EFI_OPEN_PROTOCOL_GET_PROTOCOL);
+}
+
+template <typename Interface>
+Interface* OpenOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+  VOID* Found = nullptr;
+  if (EFI_ERROR(OpenOnHandle(Handle, Protocol, &Found))) return nullptr;
+  return static_cast<Interface*>(Found);
+}
+
+VOID CloseOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+  (void)FirmwareContext.BootServices->CloseProtocol(Handle, &Protocol, FirmwareContext.ImageHandle,
+                                                    nullptr);
+}
+
+BOOLEAN IsSigned(const EFI_SHELL_ENVIRONMENT2* Environment) {
+  return GuidEqual(&Environment->SESGuid, &LegacyEnvironmentSignature);
+}
+
+}  // namespace
+
+BOOLEAN GuidEqual(const EFI_GUID* First, const EFI_GUID* Second) {
+  const auto* A = reinterpret_cast<const UINT8*>(First);
+  const auto* B = reinterpret_cast<const UINT8*>(Second);
+  return ReadUnaligned64(A) == ReadUnaligned64(B) && ReadUnaligned64(A + 8) == ReadUnaligned64(B + 8)
+             ? TRUE
+             : FALSE;
+}
+
+EFI_STATUS FindLegacyEnvironment(EFI_HANDLE ImageHandle) {
+  VOID* Found = nullptr;
+  EFI_STATUS Status = OpenOnHandle(ImageHandle, EFI_SHELL_ENVIRONMENT2_GUID, &Found);
+  ShellContext.LegacyEnvironment = static_cast<EFI_SHELL_ENVIRONMENT2*>(Found);
+  if (!EFI_ERROR(Status) && IsSigned(ShellContext.LegacyEnvironment)) return Status;
+
+  EFI_BOOT_SERVICES* BootServices = FirmwareContext.BootServices;
+  UINTN Size = 0;
+  EFI_HANDLE* Handles = nullptr;
+  Status = BootServices->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size,
+                                      nullptr);
+  if (Status == EFI_BUFFER_TOO_SMALL) {
+    Handles = static_cast<EFI_HANDLE*>(PoolAllocateZeroed(Size));
+    if (Handles == nullptr) return EFI_OUT_OF_RESOURCES;
+    Status = BootServices->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size,
+                                        Handles);
+  }
+  if (EFI_ERROR(Status) || Handles == nullptr) {
+    if (Handles != nullptr) (void)BootServices->FreePool(Handles);
+    return Status;
+  }
+
+  EFI_STATUS Result = EFI_NOT_FOUND;
+  for (UINTN Index = 0; Index < Size / sizeof(EFI_HANDLE); ++Index) {
+    Found = nullptr;
+    if (EFI_ERROR(OpenOnHandle(Handles[Index], EFI_SHELL_ENVIRONMENT2_GUID, &Found))) continue;
+    ShellContext.LegacyEnvironment = static_cast<EFI_SHELL_ENVIRONMENT2*>(Found);
+    if (IsSigned(ShellContext.LegacyEnvironment)) {
+      ShellContext.LegacyEnvironmentHandle = Handles[Index];
+      Result = EFI_SUCCESS;
+      break;
+    }
+  }
+  (void)BootServices->FreePool(Handles);
+  return Result;
+}
+
+EFI_STATUS DiscoverShell(EFI_HANDLE ImageHandle) {
+  ShellContext.ShellProtocol = OpenOrNull<EFI_SHELL_PROTOCOL>(ImageHandle, EFI_SHELL_PROTOCOL_GUID);
+  if (ShellContext.ShellProtocol == nullptr) {
+    VOID* Found = nullptr;
+    if (EFI_ERROR(FirmwareContext.BootServices->LocateProtocol(&EFI_SHELL_PROTOCOL_GUID, nullptr,
+                                                               &Found))) {
+      Found = nullptr;
+    }
+    ShellContext.ShellProtocol = static_cast<EFI_SHELL_PROTOCOL*>(Found);
+  }
+  ShellContext.ShellParameters =
+      OpenOrNull<EFI_SHELL_PARAMETERS_PROTOCOL>(ImageHandle, EFI_SHELL_PARAMETERS_PROTOCOL_GUID);
+
+  // A complete current pair means the legacy interfaces are never looked for.
+  if (ShellContext.ShellProtocol == nullptr || ShellContext.ShellParameters == nullptr) {
+    if (EFI_ERROR(FindLegacyEnvironment(ImageHandle))) ShellContext.LegacyEnvironment = nullptr;
+    ShellContext.LegacyInterface =
+        OpenOrNull<EFI_SHELL_INTERFACE>(ImageHandle, EFI_SHELL_INTERFACE_GUID);
+  }
+
+  bool CurrentPair = ShellContext.ShellProtocol != nullptr && ShellContext.ShellParameters != nullptr;
+  bool LegacyPair =
+      ShellContext.LegacyEnvironment != nullptr && ShellContext.LegacyInterface != nullptr;
+  if (!CurrentPair && !LegacyPair) return EFI_NOT_FOUND;
+
+  FillFileOpTable(ShellContext.ShellProtocol);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS ShellConstructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE*) {
+  ShellContext = {};
+  return DiscoverShell(ImageHandle);
+}
+
+EFI_STATUS ReleaseShell(EFI_HANDLE ImageHandle) {
+  if (ShellContext.LegacyEnvironment != nullptr) {
+    EFI_HANDLE Owner = ShellContext.LegacyEnvironmentHandle != nullptr
+                           ? ShellContext.LegacyEnvironmentHandle
+                           : ImageHandle;
+    CloseOnHandle(Owner, EFI_SHELL_ENVIRONMENT2_GUID);
+    ShellContext.LegacyEnvironment = nullptr;
+  }
+  if (ShellContext.LegacyInterface != nullptr) {
+    CloseOnHandle(ImageHandle, EFI_SHELL_INTERFACE_GUID);
+    ShellContext.LegacyInterface = nullptr;
+  }
+  if (ShellContext.ShellProtocol != nullptr) {
+    CloseOnHandle(ImageHandle, EFI_SHELL_PROTOCOL_GUID);
+    ShellContext.ShellProtocol = nullptr;
+  }
+  if (ShellContext.ShellParameters != nullptr) {
+    CloseOnHandle(ImageHandle, EFI_SHELL_PARAMETERS_PROTOCOL_GUID);
+    ShellContext.ShellParameters = nullptr;
+  }
+  ShellContext.LegacyEnvironmentHandle = nullptr;
+  return EFI_SUCCESS;
+}
+
+}  // namespace rt

@@ -1,0 +1,1 @@
+// The simulated firmware: see the helper that builds it.

@@ -1,0 +1,13 @@
+// Every firmware and shell declaration of the system.
+#pragma once
+
+#include "uefi/boot_services.h"
+#include "uefi/console.h"
+#include "uefi/device_path.h"
+#include "uefi/file.h"
+#include "uefi/guids.h"
+#include "uefi/legacy_shell.h"
+#include "uefi/shell.h"
+#include "uefi/status.h"
+#include "uefi/system_table.h"
+#include "uefi/types.h"
