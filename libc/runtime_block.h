@@ -1,0 +1,58 @@
+// The per-run state of the C library: the descriptor table, the console
+// pseudo-files, the exit hook and the scratch areas, in one pool block.
+#pragma once
+
+#include "uefi/uefi.h"
+
+namespace rt {
+
+struct DescriptorSlot {
+  VOID* handle;  // a console FileProtocol, or a shell file handle
+  UINT32 type_and_mode;  // 0: free
+  UINT32 open_flags;
+  UINT32 permissions;
+  UINT16 slot_number;
+};
+
+inline constexpr UINT32 DescriptorReserved = 0x400000;
+inline constexpr UINT32 DescriptorShellFile = 0x8000;
+inline constexpr UINT32 DescriptorConsole = 0x1A000;
+inline constexpr UINT32 DescriptorPermissions = 0x1FF;
+
+struct ConsoleFile {
+  UINT32 Signature;
+  UINT32 ModeNumber;
+  UINT64 ReadPosition;
+  UINT64 WriteCount;
+  UINT32 Columns;
+  UINT32 Rows;
+  VOID* Device;  // null: closed
+  EFI_FILE_PROTOCOL FileProtocol;
+};
+
+inline constexpr UINT32 ConsoleFileSignature = 0x62416F49;  // "IoAb"
+
+inline constexpr UINTN DescriptorCount = 20;
+inline constexpr UINTN ConsoleFileCount = 3;
+inline constexpr UINTN WideScratchLength = 512;    // UCS-2 units, terminator included
+inline constexpr UINTN NarrowScratchLength = 332;  // bytes, terminator included
+inline constexpr UINTN TmFieldCount = 12;
+
+struct RuntimeBlock {
+  DescriptorSlot descriptors[DescriptorCount];
+  ConsoleFile console_files[ConsoleFileCount];  // stdin, stdout, stderr, one after another
+  VOID (*exit_hook)();
+  CHAR16 wide_scratch[WideScratchLength];
+  INT32 time_scratch[TmFieldCount];  // room for one struct tm
+  CHAR8 narrow_scratch[NarrowScratchLength];
+};
+
+// Set by CreateRuntimeBlock; not cleared when the block is freed.
+extern constinit RuntimeBlock* runtime_block;
+
+// TRUE when the block exists afterwards.
+BOOLEAN CreateRuntimeBlock();
+// Runs the exit hook when one is set, then frees the block.
+VOID ReleaseRuntimeBlock();
+
+}  // namespace rt

@@ -1,0 +1,45 @@
+// Included by tests after every host header: the project's C-library names
+// live in namespace rt, and the host defines some of them as macros.
+#pragma once
+
+#undef errno
+#undef EOF
+#undef SEEK_SET
+#undef SEEK_CUR
+#undef SEEK_END
+#undef O_RDONLY
+#undef O_WRONLY
+#undef O_RDWR
+#undef O_APPEND
+#undef O_CREAT
+#undef O_TRUNC
+#undef O_EXCL
+#undef S_IFMT
+#undef S_IFDIR
+#undef S_IFREG
+#undef stdin
+#undef stdout
+#undef stderr
+#undef EPERM
+#undef ENOENT
+#undef EINTR
+#undef EIO
+#undef EBADF
+#undef ENOMEM
+#undef EACCES
+#undef EBUSY
+#undef EEXIST
+#undef ENODEV
+#undef EISDIR
+#undef EINVAL
+#undef ENFILE
+#undef EMFILE
+#undef ENOSPC
+#undef EROFS
+#undef ERANGE
+#undef EAGAIN
+#undef EALREADY
+#undef ETIMEDOUT
+#undef ENAMETOOLONG
+#undef EFTYPE
+#undef EPROTO
