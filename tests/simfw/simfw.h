@@ -286,6 +286,7 @@ class Volume {
   EFI_HANDLE Handle_ = nullptr;
   EFI_SIMPLE_FILE_SYSTEM_PROTOCOL FileSystem_ = {};
   std::shared_ptr<Node> Root_;
+  std::vector<std::u16string> CurrentDirectory_;  // components below the root
   size_t OpenHandles_ = 0;
   size_t Index_ = 0;
 };
