@@ -631,6 +631,7 @@ std::vector<std::string> Firmware::CallNames(std::string_view Prefix) const {
 }
 
 void Firmware::ClearCallLog() { State_->Log.clear(); }
+void Firmware::KeepCallLog(bool Keep) { State_->KeepLog = Keep; }
 
 std::string Firmware::DumpCallLog() const {
   std::string Text;

@@ -23,9 +23,12 @@ namespace {
 // The output behind This, or null (recorded as a fault).
 TextOutput* OutputOf(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This) {
   FirmwareState& S = St();
-  if (This == &S.ConOut.Protocol) return &S.ConOut;
-  if (This == &S.StdErr.Protocol) return &S.StdErr;
-  return nullptr;
+  TextOutput* Output = nullptr;
+  if (This == &S.ConOut.Protocol) Output = &S.ConOut;
+  if (This == &S.StdErr.Protocol) Output = &S.StdErr;
+  // The mode count follows whatever modes the test has given.
+  if (Output != nullptr) Output->Mode.MaxMode = INT32(Output->Modes.size());
+  return Output;
 }
 
 // Call names carry the console's name: "ConOut.OutputString".

@@ -79,6 +79,7 @@ struct FirmwareState {
   std::vector<Call> Log;
   std::vector<FailRule> Rules;
   int Internal = 0;  // > 0 while the firmware calls itself
+  bool KeepLog = true;
 
   std::unordered_map<const void*, HostBlock> Pool;
   UINT64 NextSerial = 1;
@@ -114,7 +115,9 @@ struct FirmwareState {
 
   // --- shared machinery
   bool Inject(const std::string& Name, EFI_STATUS* Status);
-  void Record(Call&& Entry) { Log.push_back(std::move(Entry)); }
+  void Record(Call&& Entry) {
+    if (KeepLog) Log.push_back(std::move(Entry));
+  }
   void Fault(std::string What) { Faults.push_back(std::move(What)); }
   bool ValidHandle(EFI_HANDLE Handle) const { return Handle != nullptr && HandleSet.count(Handle); }
   HandleRecord* Lookup(EFI_HANDLE Handle) const {
