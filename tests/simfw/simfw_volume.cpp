@@ -127,7 +127,7 @@ void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_F
   Info->LastAccessTime = Target->LastAccessTime;
   Info->ModificationTime = Target->ModificationTime;
   Info->Attribute = Target->Attribute;
-  std::memcpy(Info->FileName, Name.data(), Name.size() * sizeof(CHAR16));
+  if (!Name.empty()) std::memcpy(Info->FileName, Name.data(), Name.size() * sizeof(CHAR16));
   Info->FileName[Name.size()] = 0;
 }
 
