@@ -357,4 +357,9 @@ INT32 resolve_local_time(struct tm* Record) {
   return -1;
 }
 
+time_t mktime(struct tm* Time) {
+  tzset();
+  return resolve_local_time(Time);
+}
+
 }  // namespace rt

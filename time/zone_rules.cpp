@@ -1,6 +1,10 @@
 #include "time/zone_rules.h"
 
 #include "base/base.h"
+#include "entry/firmware.h"
+#include "libc/include/errno.h"
+#include "libc/runtime_block.h"
+#include "shell/shell_files.h"
 #include "time/zone_index.h"
 
 namespace rt {
@@ -248,6 +252,80 @@ INT32 parse_zone_spec(const CHAR8* Text, zone_rules* Zone, INT32 FixedName) {
   }
   index_zone_rules(Zone);
   return Result;
+}
+
+zone_rules* alloc_zone_rules() {
+  VOID* Memory = nullptr;
+  // The record outlives every run of the runtime, so it is loader data rather
+  // than the pool helpers' boot-services data.
+  if (FirmwareContext.BootServices->AllocatePool(EfiLoaderData, sizeof(zone_rules), &Memory) !=
+      EFI_SUCCESS) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return static_cast<zone_rules*>(Memory);
+}
+
+namespace {
+
+// The record exists afterwards, or the names say "GMT".
+bool EnsureLocalZone() {
+  if (local_zone == nullptr) local_zone = alloc_zone_rules();
+  if (local_zone != nullptr) return true;
+  publish_zone_names();
+  return false;
+}
+
+VOID LoadEmptySetting(zone_rules* Zone) {
+  Zone->transition_count = 0;
+  Zone->type_count = 0;
+  Zone->time_types[0] = {0, 0, 0};
+  CopyBounded8(Zone->abbrev_chars, "GMT", ZoneMaxAbbrevChars);
+  index_zone_rules(Zone);
+}
+
+}  // namespace
+
+VOID load_utc_default() {
+  if (tz_cache_state < 0) return;
+  tz_cache_state = -1;
+  if (!EnsureLocalZone()) return;
+  (void)parse_zone_spec("GMT", local_zone, 1);
+  publish_zone_names();
+}
+
+VOID tzset() {
+  RuntimeBlock* Block = runtime_block;
+  WidenString(Block->wide_scratch, "TZ");
+  const CHAR16* Value = GetShellVariable(Block->wide_scratch);
+  if (Value == nullptr) {
+    load_utc_default();
+    return;
+  }
+  // A value that does not fit the scratch area is never copied: it counts as
+  // an invalid setting, and is too long to be cached.
+  const UINTN Length = StrLen16(Value);
+  const bool Fits = Length < NarrowScratchLength;
+  CHAR8* Text = Block->narrow_scratch;
+  if (Fits) {
+    NarrowString(Text, Value);
+    if (tz_cache_state > 0 && StrCompare8(Text, tz_cached_value) == 0) return;
+  }
+  if (Fits && Length < TzCacheLength) {
+    tz_cache_state = 1;
+    CopyBounded8(tz_cached_value, Text, TzCacheLength);
+  } else {
+    tz_cache_state = 0;
+  }
+  if (!EnsureLocalZone()) return;
+  if (!Fits || Text[0] == ':') {
+    (void)parse_zone_spec("GMT", local_zone, 1);
+  } else if (Text[0] == 0) {
+    LoadEmptySetting(local_zone);
+  } else if (parse_zone_spec(Text, local_zone, 0) != 0) {
+    (void)parse_zone_spec("GMT", local_zone, 1);
+  }
+  publish_zone_names();
 }
 
 VOID publish_zone_names() {
