@@ -144,21 +144,26 @@ FILE* freopen(const char* name, const char* mode, FILE* stream) {
     is_open = false;
     fd = open(name, open_flags);
   }
-  int open_errno = errno;
+  // The closes below reset last_efi_status; a failure keeps the open's reason whole.
+  const int open_errno = errno;
+  const EFI_STATUS open_status = last_efi_status;
   if (is_open && fd != wanted) stream->close_hook(stream->hook_context);
   release_buffering(stream);
   if (fd < 0) {
     stream->stream_flags = 0;
     errno = open_errno;
+    last_efi_status = open_status;
     return nullptr;
   }
 
   if ((open_flags & OpenRegularOnly) != 0) {
     struct stat status;
     if (fstat(fd, &status) != 0) {
-      int stat_errno = errno;
+      const int stat_errno = errno;
+      const EFI_STATUS stat_status = last_efi_status;
       close(fd);
       errno = stat_errno;
+      last_efi_status = stat_status;
       stream->stream_flags = 0;
       return nullptr;
     }

@@ -176,6 +176,7 @@ TEST_P(StreamTest, FailingOpens) {
   OpenStandardStreams();
   EXPECT_EQ(freopen("missing.txt", "r", stdin), nullptr);
   EXPECT_EQ(errno, ENOENT) << "the close of the old descriptor does not hide the reason";
+  EXPECT_EQ(last_efi_status, EFI_NOT_FOUND) << "nor the firmware status behind it";
   EXPECT_EQ(stdin->stream_flags, 0);
   EXPECT_FALSE(descriptor_is_open(0));
   EXPECT_EQ(fclose(stdin), EOF);
@@ -255,6 +256,7 @@ TEST_P(StreamTest, RegularFileLetter) {
   Fw.FailCall(GetInfoCallName(), 1, EFI_DEVICE_ERROR);
   EXPECT_EQ(freopen("data.txt", "rf", Spare(1)), nullptr);
   EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(last_efi_status, EFI_DEVICE_ERROR) << "the close of the new descriptor keeps it";
   EXPECT_EQ(Spare(1)->stream_flags, 0);
   EXPECT_EQ(SlotsInUse(), 0u);
 }
