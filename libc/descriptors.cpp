@@ -142,8 +142,11 @@ int open(const char* name, int flags) {
   CHAR16* wide_name = runtime_block->wide_scratch;
   convert_separators(wide_name);
 
-  // Access mode plus one: read 1, write 2, both 3; a mode of 3 gives 4 unchanged.
+  // Access mode plus one: read 1, both 3; a mode of 3 gives 4 unchanged, which
+  // the firmware refuses. The file protocol has no write-only mode (it accepts
+  // read, read-write and create-read-write only), so write alone opens both.
   UINT64 mode = static_cast<UINT64>(flags & O_ACCMODE) + 1;
+  if ((flags & O_ACCMODE) == O_WRONLY) mode = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
   if ((flags & (O_CREAT | O_TRUNC)) != 0) mode = CreateOpenMode;
 
   int fd = reserve_descriptor();

@@ -51,9 +51,8 @@ constexpr int CreateExclusive = O_CREAT | O_EXCL;
 
 const OpenCase OpenCases[] = {
     {"read an existing file", Target::File, O_RDONLY, true, 0, EFI_SUCCESS, "hello"},
-    // Write alone is no open mode that the file protocol accepts.
-    {"write-only an existing file", Target::File, O_WRONLY, false, EINVAL, EFI_INVALID_PARAMETER,
-     "hello"},
+    // Write alone is no open mode that the file protocol accepts: it opens read-write.
+    {"write-only an existing file", Target::File, O_WRONLY, true, 0, EFI_SUCCESS, "hello"},
     {"read and write an existing file", Target::File, O_RDWR, true, 0, EFI_SUCCESS, "hello"},
     {"create keeps an existing file", Target::File, O_WRONLY | O_CREAT, true, 0, EFI_SUCCESS,
      "hello"},
@@ -66,8 +65,8 @@ const OpenCase OpenCases[] = {
     {"O_EXCL without O_CREAT is no test", Target::File, O_RDONLY | O_EXCL, true, 0, EFI_SUCCESS,
      "hello"},
     {"read a missing file", Target::Missing, O_RDONLY, false, ENOENT, EFI_NOT_FOUND, nullptr},
-    {"write-only a missing file", Target::Missing, O_WRONLY, false, EINVAL,
-     EFI_INVALID_PARAMETER, nullptr},
+    {"write-only a missing file", Target::Missing, O_WRONLY, false, ENOENT, EFI_NOT_FOUND,
+     nullptr},
     {"read and write a missing file", Target::Missing, O_RDWR, false, ENOENT, EFI_NOT_FOUND,
      nullptr},
     {"create a missing file", Target::Missing, O_WRONLY | O_CREAT, true, 0, EFI_SUCCESS, ""},
@@ -167,12 +166,12 @@ TEST_F(CurrentShellDescriptorTest, OpenModeFromFlags) {
   };
   const ModeCase Cases[] = {
       {O_RDONLY, EFI_FILE_MODE_READ},
-      {O_WRONLY, EFI_FILE_MODE_WRITE},
+      {O_WRONLY, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE},
       {O_RDWR, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE},
       {O_ACCMODE, 0x4},  // passed on as it comes
       {O_RDONLY | O_CREAT, 0x8000000000000003ull},
       {O_RDONLY | O_TRUNC, 0x8000000000000003ull},
-      {O_WRONLY | O_APPEND | OpenRegularOnly, EFI_FILE_MODE_WRITE},
+      {O_WRONLY | O_APPEND | OpenRegularOnly, EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE},
   };
   Vol->AddFile("data.txt", "hello");
   for (const ModeCase& Case : Cases) {
