@@ -59,6 +59,8 @@ struct ArgumentSource {
 // Where the characters go: stores end at Limit, the slot kept for the
 // terminator; when measuring nothing is stored and only the length grows (it
 // saturates rather than wrap, so a caller never sizes a buffer from a short count).
+// Fills go through FillCharsOf; runs of text are copied by Copy, which checks the
+// limit once per run.
 template <UINTN Width>
 struct Output {
   UINT8* Position;
@@ -74,6 +76,7 @@ struct Output {
   }
 
   void Fill(UINT16 Character, UINT32 Repeat) {
+    if (Repeat == 0) return;
     if (Measuring) {
       Grow(Repeat);
     } else {
@@ -81,19 +84,44 @@ struct Output {
     }
   }
 
-  template <typename TextChar>
-  void Text(const TextChar* Characters, UINT32 Count) {
+  static void Store(UINT8* At, UINT16 Character) {
+    At[0] = UINT8(Character);
+    if constexpr (Width == 2) At[1] = UINT8(Character >> 8);
+  }
+
+  // Count characters from Characters on; Step -1 reads backwards (digits).
+  template <typename TextChar, int Step = 1>
+  void Copy(const TextChar* Characters, UINT32 Count) {
     if (Measuring) {
       Grow(Count);
       return;
     }
     UINTN Room = UINTN(Limit - Position) / Width;
-    if (Count > Room) Count = UINT32(Room);
-    for (UINT32 Index = 0; Index < Count; ++Index) {
-      Position = FillCharsOf<Width>(Position, UINT16(Characters[Index]), Limit, 1);
+    UINTN Left = Count < Room ? Count : Room;
+    UINT8* At = Position;
+    if constexpr (Step == 1 && sizeof(TextChar) == Width) {
+      // The same width in and out: a word at a time while whole words remain.
+      for (; Left * Width >= sizeof(UINTN); Left -= sizeof(UINTN) / Width) {
+        __builtin_memcpy(At, Characters, sizeof(UINTN));
+        At += sizeof(UINTN);
+        Characters += sizeof(UINTN) / Width;
+      }
     }
+    for (; Left > 0; --Left) {
+      Store(At, UINT16(*Characters));
+      Characters += Step;
+      At += Width;
+    }
+    Position = At;
   }
 };
+
+// Zero, '%' and the line ends; everything else is a plain character. One
+// comparison decides for letters and digits.
+inline bool StartsItem(UINT32 Character) {
+  return Character <= '%' &&
+         (Character == 0 || Character == '%' || Character == '\n' || Character == '\r');
+}
 
 template <typename TextChar>
 UINT32 CountText(const TextChar* Text, UINT32 Limit) {
@@ -102,89 +130,141 @@ UINT32 CountText(const TextChar* Text, UINT32 Limit) {
   return Count;
 }
 
-// One format item: the state that the option word does not hold.
-struct Item {
-  UINT32 Flags;
-  UINT32 FieldWidth;
-  UINT32 Precision;
-  UINT32 Count;       // characters of the text, prefix and commas included
-  UINT32 DigitCount;  // digits of a number
-  UINT32 GroupCounter;
-  CHAR8 Prefix;       // 0, ' ', '+' or '-'
-  BOOLEAN ConsumeNext;
-  const VOID* Text;   // for a number: its most significant digit
-  CHAR16 OneCharacter[2];
-  CHAR8 Local[LocalTextSize];
-};
+// The format's characters, 8-bit or UCS-2 as the options say.
+inline UINT32 FormatAt(const UINT8* Cursor, bool Wide) {
+  if (!Wide) return *Cursor;
+  UINT16 Unit;
+  __builtin_memcpy(&Unit, Cursor, sizeof(Unit));
+  return Unit;
+}
 
-// The text of the item that Conversion ends: takes its arguments, and builds
-// numbers, GUIDs, times and unnamed status codes in the item's local buffer.
-// Shared by every character width, so kept out of line.
-__attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 Next,
-                                           ArgumentSource& Arguments) {
+// One item that starts at Cursor (a '%' or a line end): reads its flags, width
+// and precision, takes its arguments, builds its text and emits it: width fill,
+// then the prefix and zeros of a number or the spaces of a string's precision,
+// then the text, then the fill of a left-aligned field. Returns the position of
+// the character that ended the item. Kept out of line and shared by both format
+// widths, so that the engine stays small.
+template <UINTN OutWidth>
+__attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const UINT8* Cursor,
+                                                  UINT32 Options, ArgumentSource& Arguments) {
+  const bool WideFormat = (Options & FmtFormatUcs2) != 0;
+  const UINTN Step = WideFormat ? 2 : 1;
+  UINT32 Flags = Options & FmtCallerBits;
+  UINT32 FieldWidth = 0;
+  UINT32 Precision = 1;
+  CHAR8 Prefix = 0;
+  const VOID* Text = nullptr;
+  CHAR16 OneCharacter[2] = {0, 0};
+  CHAR8 Local[LocalTextSize];
+
+  UINT32 Character = FormatAt(Cursor, WideFormat);
+  if (Character == '%') {
+    for (;;) {
+      Cursor += Step;
+      Character = FormatAt(Cursor, WideFormat);
+      UINT32 Value = 0;
+      // Letters and digits first, by comparison: most items are a conversion
+      // letter after a width, and a jump table per character costs more.
+      if (Character >= 'A') {
+        if ((Character | 0x20) != 'l') goto Conversion;
+        Flags |= FmtValue64;
+        continue;
+      }
+      if (Character - '0' <= 9) {
+        // A zero that starts a number is the flag; the number is read all the same.
+        if (Character == '0' && (Flags & FmtHasPrecision) == 0) Flags |= FmtZeroFill;
+        for (;;) {
+          Value = Value * 10 + (Character - '0');
+          UINT32 Next = FormatAt(Cursor + Step, WideFormat);
+          if (Next - '0' > 9) break;
+          Cursor += Step;
+          Character = Next;
+        }
+      } else if (Character == '*') {
+        Value = Arguments.Take32();
+      } else {
+        switch (Character) {
+          case '-': Flags |= FmtAlignLeft; continue;
+          case '+': Flags |= FmtSignPlus; continue;
+          case ' ': Flags |= FmtSignSpace; continue;
+          case ',': Flags |= FmtGroupDigits; continue;
+          case '.': Flags |= FmtHasPrecision; continue;
+          default: goto Conversion;
+        }
+      }
+      if ((Flags & FmtHasPrecision) != 0) {
+        Precision = Value;
+      } else {
+        FieldWidth = Value;
+        Flags |= FmtHasWidth;
+      }
+    }
+  }
+
+Conversion:
   UINT64 Value = 0;
-  switch (Conversion) {
+  switch (Character) {
     case 0:
       // The format ends inside the item: only the fill of its width remains.
-      It.Text = "";
-      It.Precision = 0;
+      Text = "";
+      Precision = 0;
       break;
     case 'X':
-      It.Flags |= FmtZeroFill;
+      Flags |= FmtZeroFill;
       [[fallthrough]];
     case 'x':
-      It.Flags |= FmtHex;
+      Flags |= FmtHex;
       [[fallthrough]];
     case 'd':
-      if ((It.Flags & FmtValue64) != 0) {
+      if ((Flags & FmtValue64) != 0) {
         Value = Arguments.Take64();
       } else {
         Value = UINT64(INT64(INT32(Arguments.Take32())));
-        if ((It.Flags & FmtHex) != 0) Value &= 0xFFFFFFFFu;
+        if ((Flags & FmtHex) != 0) Value &= 0xFFFFFFFFu;
       }
-      It.Flags |= FmtDigits;
+      Flags |= FmtDigits;
       break;
     case 'p':
-      It.Flags &= ~(FmtSignPlus | FmtSignSpace | FmtValue64 | FmtZeroFill);
-      It.Flags |= FmtZeroFill | FmtHex | FmtDigits;
+      Flags &= ~(FmtSignPlus | FmtSignSpace | FmtValue64 | FmtZeroFill);
+      Flags |= FmtZeroFill | FmtHex | FmtDigits;
       Value = Arguments.TakeWord();
       break;
     case 'c':
-      It.OneCharacter[0] = CHAR16(Arguments.Take32() & 0xFFFF);
-      It.Text = It.OneCharacter;
-      It.Flags |= FmtTextUcs2;
+      OneCharacter[0] = CHAR16(Arguments.Take32() & 0xFFFF);
+      Text = OneCharacter;
+      Flags |= FmtTextUcs2;
       break;
     case 's':
     case 'S':
     case 'a':
-      It.Text = Arguments.TakePointer();
-      if (It.Text == nullptr) {
-        It.Text = NullStringText;
-      } else if (Conversion != 'a') {
-        It.Flags |= FmtTextUcs2;
+      Text = Arguments.TakePointer();
+      if (Text == nullptr) {
+        Text = NullStringText;
+      } else if (Character != 'a') {
+        Flags |= FmtTextUcs2;
       }
-      if ((It.Flags & FmtHasPrecision) == 0) It.Precision = 0;
+      if ((Flags & FmtHasPrecision) == 0) Precision = 0;
       break;
     case 'g': {
       const auto* Guid = static_cast<const UINT8*>(Arguments.TakePointer());
-      It.Text = NullGuidText;
+      Text = NullGuidText;
       if (Guid != nullptr) {
-        FormatFlagged(It.Local, LocalTextSize, 0, GuidFormat, ReadUnaligned32(Guid),
+        FormatFlagged(Local, LocalTextSize, 0, GuidFormat, ReadUnaligned32(Guid),
                       UINT32(ReadUnaligned16(Guid + 4)), UINT32(ReadUnaligned16(Guid + 6)),
                       UINT32(Guid[8]), UINT32(Guid[9]), UINT32(Guid[10]), UINT32(Guid[11]),
                       UINT32(Guid[12]), UINT32(Guid[13]), UINT32(Guid[14]), UINT32(Guid[15]));
-        It.Text = It.Local;
+        Text = Local;
       }
       break;
     }
     case 't': {
       // Read by offset, so that an EFI_TIME needs no particular alignment.
       const auto* Time = static_cast<const UINT8*>(Arguments.TakePointer());
-      It.Text = NullTimeText;
+      Text = NullTimeText;
       if (Time != nullptr) {
-        FormatFlagged(It.Local, LocalTextSize, 0, TimeFormat, UINT32(Time[2]), UINT32(Time[3]),
+        FormatFlagged(Local, LocalTextSize, 0, TimeFormat, UINT32(Time[2]), UINT32(Time[3]),
                       UINT32(ReadUnaligned16(Time)), UINT32(Time[4]), UINT32(Time[5]));
-        It.Text = It.Local;
+        Text = Local;
       }
       break;
     }
@@ -192,166 +272,104 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
       EFI_STATUS Status = Arguments.TakeWord();
       const EfiStatusEntry* Entry = FindEfiStatus(Status);
       if (Entry != nullptr && Entry->Text != nullptr) {
-        It.Text = Entry->Text;
+        Text = Entry->Text;
       } else {
-        FormatFlagged(It.Local, LocalTextSize, 0, StatusFormat, UINT64(Status));
-        It.Text = It.Local;
+        FormatFlagged(Local, LocalTextSize, 0, StatusFormat, UINT64(Status));
+        Text = Local;
       }
       break;
     }
     case '\n':
-      It.Text = "\r\n";
-      It.ConsumeNext = Next == '\r';
+      Text = "\r\n";
+      if (FormatAt(Cursor + Step, WideFormat) == '\r') Cursor += Step;
       break;
     case '\r':
-      It.ConsumeNext = Next == '\n';
-      It.Text = It.ConsumeNext ? "\r\n" : "\r";
+      Text = "\r";
+      if (FormatAt(Cursor + Step, WideFormat) == '\n') {
+        Text = "\r\n";
+        Cursor += Step;
+      }
       break;
     default:
-      It.OneCharacter[0] = CHAR16(Conversion);
-      It.Text = It.OneCharacter;
-      It.Flags |= FmtTextUcs2;
+      OneCharacter[0] = CHAR16(Character);
+      Text = OneCharacter;
+      Flags |= FmtTextUcs2;
       break;
   }
 
-  if ((It.Flags & FmtDigits) == 0) {
-    UINT32 CountLimit = (It.Flags & FmtHasPrecision) != 0 ? It.Precision : 0xFFFFFFFFu;
-    It.Count = (It.Flags & FmtTextUcs2) != 0
-                   ? CountText(static_cast<const CHAR16*>(It.Text), CountLimit)
-                   : CountText(static_cast<const CHAR8*>(It.Text), CountLimit);
-    return;
-  }
-
-  if ((It.Flags & FmtSignSpace) != 0) It.Prefix = ' ';
-  if ((It.Flags & FmtSignPlus) != 0) It.Prefix = '+';
-  if ((It.Flags & FmtHex) == 0) {
-    if ((It.Flags & FmtGroupDigits) != 0) {
-      It.GroupCounter = 3;  // grouping on; the start value follows below
-      It.Flags &= ~FmtZeroFill;
-      It.Precision = 1;
-    }
-    if (INT64(Value) < 0) {
-      It.Prefix = '-';
-      It.Flags |= FmtSignPlus;
-      Value = 0 - Value;
-    }
-  }
-  const CHAR8* Top = ValueToDigits(It.Local, Value, (It.Flags & FmtHex) != 0 ? 16 : 10);
-  It.Text = Top;
-  UINT32 Count = UINT32(Top - It.Local);
-  if (Value == 0 && It.Precision == 0) Count = 0;
-  It.DigitCount = Count;
-  if (It.GroupCounter != 0) {
-    It.GroupCounter = (3 - Count % 3) % 3;
-    if (Count != 0) Count += (Count - 1) / 3;
+  UINT32 Count;
+  UINT32 DigitCount = 0;
+  UINT32 GroupCounter = 0;
+  if ((Flags & FmtDigits) == 0) {
+    UINT32 CountLimit = (Flags & FmtHasPrecision) != 0 ? Precision : 0xFFFFFFFFu;
+    Count = (Flags & FmtTextUcs2) != 0 ? CountText(static_cast<const CHAR16*>(Text), CountLimit)
+                                       : CountText(static_cast<const CHAR8*>(Text), CountLimit);
   } else {
-    It.Flags &= ~FmtGroupDigits;
-  }
-  if (It.Prefix != 0) {
-    ++Count;
-    ++It.Precision;
-  }
-  It.Count = Count;
-  if ((It.Flags & (FmtZeroFill | FmtHasWidth | FmtAlignLeft | FmtHasPrecision)) ==
-      (FmtZeroFill | FmtHasWidth)) {
-    It.Precision = It.FieldWidth;
-  }
-}
-
-// Reads the flags, width and precision of an item that starts at Cursor (a
-// '%' or a line end) and prepares its text. Returns the position of the
-// character that ends the item.
-template <typename FormatChar>
-__attribute__((noinline)) const FormatChar* ParseItem(Item& It, const FormatChar* Cursor,
-                                                      UINT32 Options, ArgumentSource& Arguments) {
-  It.Flags = Options & FmtCallerBits;
-  It.FieldWidth = 0;
-  It.Precision = 1;
-  It.GroupCounter = 0;
-  It.Prefix = 0;
-  It.ConsumeNext = FALSE;
-  It.OneCharacter[1] = 0;
-
-  UINT32 Character = *Cursor;
-  if (Character == '%') {
-    for (;;) {
-      Character = *++Cursor;
-      UINT32 Value = 0;
-      switch (Character) {
-        case '-': It.Flags |= FmtAlignLeft; continue;
-        case '+': It.Flags |= FmtSignPlus; continue;
-        case ' ': It.Flags |= FmtSignSpace; continue;
-        case ',': It.Flags |= FmtGroupDigits; continue;
-        case '.': It.Flags |= FmtHasPrecision; continue;
-        case 'l':
-        case 'L': It.Flags |= FmtValue64; continue;
-        case '*':
-          Value = Arguments.Take32();
-          break;
-        case '0':
-          // A zero that starts a number is the flag; the number is read all the same.
-          if ((It.Flags & FmtHasPrecision) == 0) It.Flags |= FmtZeroFill;
-          [[fallthrough]];
-        case '1': case '2': case '3': case '4': case '5':
-        case '6': case '7': case '8': case '9':
-          while (*Cursor >= '0' && *Cursor <= '9') Value = Value * 10 + UINT32(*Cursor++ - '0');
-          --Cursor;
-          break;
-        default:
-          PrepareItem(It, Character, Character != 0 ? UINT32(Cursor[1]) : 0, Arguments);
-          return Cursor;
+    if ((Flags & FmtSignSpace) != 0) Prefix = ' ';
+    if ((Flags & FmtSignPlus) != 0) Prefix = '+';
+    if ((Flags & FmtHex) != 0) {
+      Flags &= ~FmtGroupDigits;  // grouping is for decimal digits only
+    } else {
+      if ((Flags & FmtGroupDigits) != 0) {
+        Flags &= ~FmtZeroFill;
+        Precision = 1;
       }
-      if ((It.Flags & FmtHasPrecision) != 0) {
-        It.Precision = Value;
-      } else {
-        It.FieldWidth = Value;
-        It.Flags |= FmtHasWidth;
+      if (INT64(Value) < 0) {
+        Prefix = '-';
+        Flags |= FmtSignPlus;
+        Value = 0 - Value;
       }
     }
+    const CHAR8* Top = ValueToDigits(Local, Value, (Flags & FmtHex) != 0 ? 16 : 10);
+    Text = Top;
+    Count = UINT32(Top - Local);
+    if (Value == 0 && Precision == 0) Count = 0;
+    DigitCount = Count;
+    if ((Flags & FmtGroupDigits) != 0) {
+      GroupCounter = (3 - Count % 3) % 3;
+      if (Count != 0) Count += (Count - 1) / 3;
+    }
+    if (Prefix != 0) {
+      ++Count;
+      ++Precision;
+    }
+    if ((Flags & (FmtZeroFill | FmtHasWidth | FmtAlignLeft | FmtHasPrecision)) ==
+        (FmtZeroFill | FmtHasWidth)) {
+      Precision = FieldWidth;
+    }
   }
-  PrepareItem(It, Character, UINT32(Cursor[1]), Arguments);
-  return Cursor;
-}
 
-// The output stage, the same for every item: width fill, then the prefix and
-// zeros of a number or the spaces of a string's precision, then the text, then
-// the fill of a left-aligned field.
-template <UINTN OutWidth>
-__attribute__((noinline)) VOID EmitItem(Output<OutWidth>& Out, const Item& It) {
-  UINT32 Flags = It.Flags;
-  UINT32 Count = It.Count;
-  UINT32 Precision = It.Precision < Count ? Count : It.Precision;
-  UINT32 Padding = It.FieldWidth > Precision ? It.FieldWidth - Precision : 0;
-  if ((Flags & (FmtHasWidth | FmtAlignLeft)) == FmtHasWidth) Out.Fill(' ', Padding);
+  // The output stage, the same for every item.
+  if (Precision < Count) Precision = Count;
+  const UINT32 Padding = FieldWidth > Precision ? FieldWidth - Precision : 0;
+  if ((Flags & FmtAlignLeft) == 0) Out.Fill(' ', Padding);
   if ((Flags & FmtDigits) != 0) {
-    if (It.Prefix != 0) Out.Fill(UINT8(It.Prefix), 1);
+    if (Prefix != 0) Out.Fill(UINT8(Prefix), 1);
     Out.Fill('0', Precision - Count);
-    if (Out.Measuring) {
-      Out.Grow(Count - (It.Prefix != 0 ? 1 : 0));
+    const auto* Digit = static_cast<const CHAR8*>(Text);
+    if ((Flags & FmtGroupDigits) == 0) {
+      Out.template Copy<CHAR8, -1>(Digit, DigitCount);
+    } else if (Out.Measuring) {
+      Out.Grow(Count - (Prefix != 0 ? 1 : 0));
     } else {
-      const auto* Digit = static_cast<const CHAR8*>(It.Text);
-      UINT32 GroupCounter = It.GroupCounter;
-      for (UINT32 Index = 0; Index < It.DigitCount && !Out.Full(); ++Index) {
-        Out.Position = FillCharsOf<OutWidth>(Out.Position, UINT8(*Digit--), Out.Limit, 1);
-        if ((Flags & FmtGroupDigits) != 0 && ++GroupCounter == 3) {
+      for (UINT32 Index = 0; Index < DigitCount && !Out.Full(); ++Index) {
+        Out.Fill(UINT8(*Digit--), 1);
+        if (++GroupCounter == 3) {
           GroupCounter = 0;
-          if (Index + 1 < It.DigitCount) {
-            Out.Position = FillCharsOf<OutWidth>(Out.Position, ',', Out.Limit, 1);
-          }
+          if (Index + 1 < DigitCount) Out.Fill(',', 1);
         }
       }
     }
   } else {
     Out.Fill(' ', Precision - Count);
     if ((Flags & FmtTextUcs2) != 0) {
-      Out.Text(static_cast<const UINT16*>(It.Text), Count);
+      Out.Copy(static_cast<const UINT16*>(Text), Count);
     } else {
-      Out.Text(static_cast<const UINT8*>(It.Text), Count);
+      Out.Copy(static_cast<const UINT8*>(Text), Count);
     }
   }
-  if ((Flags & (FmtHasWidth | FmtAlignLeft)) == (FmtHasWidth | FmtAlignLeft)) {
-    Out.Fill(' ', Padding);
-  }
+  if ((Flags & FmtAlignLeft) != 0) Out.Fill(' ', Padding);
+  return Cursor;
 }
 
 template <UINTN OutWidth, typename FormatChar>
@@ -364,26 +382,68 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
   }
 
   const FormatChar* Cursor = Format;
-  Item It;
   for (;;) {
     UINT32 Character = *Cursor;
     if (Character == 0 || Out.Full()) break;
-    if (Character != '%' && Character != '\n' && Character != '\r') {
-      // A plain character is an item of its own: one UCS-2 character, no width.
-      Out.Fill(UINT16(Character), 1);
-      ++Cursor;
+    if (!StartsItem(Character)) {
+      // Plain characters: each an item of its own, one UCS-2 character with no
+      // width, so a run of them is copied as it stands, up to the limit.
+      if (Out.Measuring) {
+        const FormatChar* Run = Cursor;
+        while (!StartsItem(*++Cursor)) {
+        }
+        Out.Grow(UINT32(Cursor - Run));
+      } else {
+        UINT8* At = Out.Position;
+        do {
+          Out.Store(At, UINT16(Character));
+          At += OutWidth;
+          Character = *++Cursor;
+        } while (!StartsItem(Character) && At < Out.Limit);
+        Out.Position = At;
+      }
       continue;
     }
-    Cursor = ParseItem(It, Cursor, Options, Arguments);
-    EmitItem(Out, It);
+    if (Character != '%') {
+      // A line end in the text: CR LF for LF, LF CR and CR LF; CR alone stays.
+      UINT32 Next = Cursor[1];
+      bool Pair = Next == (Character == '\n' ? '\r' : '\n');
+      bool LineFeed = Character == '\n' || Pair;
+      Out.Fill('\r', 1);
+      if (LineFeed) Out.Fill('\n', 1);
+      Cursor += Pair ? 2 : 1;
+      continue;
+    }
+    Cursor = reinterpret_cast<const FormatChar*>(
+        FormatItem(Out, reinterpret_cast<const UINT8*>(Cursor), Options, Arguments));
     if (*Cursor == 0) break;  // the format ended inside the item
-    Cursor += It.ConsumeNext ? 2 : 1;
+    ++Cursor;
   }
 
   if (Out.Measuring) return Out.Measured;
   // The terminator's slot lies just before Limit + OutWidth, so there is always room.
   Out.Position = FillCharsOf<OutWidth>(Out.Position, 0, Out.Limit + OutWidth, 1);
   return UINT32(UINTN(Out.Position - Buffer) / OutWidth - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The decimal digits of Value, least significant first, after Digit; exactly
+// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
+// per division, so that the chain of dependent divisions is half as long.
+CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
+  while (Value >= 100 || Minimum > 2) {
+    UINT32 Pair = Value % 100;
+    Value /= 100;
+    *++Digit = CHAR8('0' + Pair % 10);
+    *++Digit = CHAR8('0' + Pair / 10);
+    Minimum -= 2;
+  }
+  *++Digit = CHAR8('0' + Value % 10);
+  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
+  return Digit;
 }
 
 }  // namespace
@@ -403,25 +463,18 @@ CHAR8* ValueToDigits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
   while (Value > 0xFFFFFFFFu) {
     UINT32 Chunk = 0;
     Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
-    for (int Index = 0; Index < 9; ++Index) {
-      *++Digit = DigitTable[Chunk % 10];
-      Chunk /= 10;
-    }
+    Digit = DecimalDigits(Digit, Chunk, 9);
   }
-  UINT32 Rest = UINT32(Value);
-  do {
-    *++Digit = DigitTable[Rest % 10];
-    Rest /= 10;
-  } while (Rest != 0);
-  return Digit;
+  return DecimalDigits(Digit, UINT32(Value), 1);
 }
 
 UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format,
                     va_list* VarArgs, const UINTN* ArgArray) {
   Options &= FmtCallerBits;
-  va_list Copy;
-  ArgumentSource Arguments = {&Copy, ArgArray};
-  if (ArgArray == nullptr) va_copy(Copy, *VarArgs);
+  // The caller's list itself, not a va_copy: a copy would read back the list's
+  // fields just stored by the caller's va_start, which costs more than all the
+  // formatting of a short line.
+  ArgumentSource Arguments = {VarArgs, ArgArray};
 
   auto* Out = static_cast<UINT8*>(Buffer);
   UINT32 Result;
@@ -440,7 +493,6 @@ UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format
       break;
   }
 
-  if (ArgArray == nullptr) va_end(Copy);
   return Result;
 }
 
