@@ -3,6 +3,8 @@
 // then prints the summaries that the benchmark files registered.
 #include <benchmark/benchmark.h>
 
+#include <stdio.h>
+
 #include <vector>
 
 #include "bench/bench.h"
@@ -50,6 +52,7 @@ int main(int Argc, char** Argv) {
   bench::KeepingReporter Reporter(Results);
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
+  printf("\nSummaries of the benchmarks, %d-bit build\n", int(sizeof(void*) * 8));
   for (bench::Summary Print : bench::Summaries()) Print(Results);
   return 0;
 }

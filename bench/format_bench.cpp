@@ -199,8 +199,7 @@ void PrintRatios(const bench::Times& Results) {
     auto Found = Results.find(BenchName(Entry, Peer));
     return Found == Results.end() ? 0.0 : Found->second;
   };
-  printf("\nFormat engine, %d-bit build: ns per line, and engine time / peer time\n",
-         int(sizeof(void*) * 8));
+  printf("\nFormat engine: ns per line (best of the repetitions), and engine time / peer time\n");
   printf("%-22s %8s %8s %8s %8s %8s | %9s %9s %9s %9s\n", "format", "engine8", "snprintf", "stb",
          "engine16", "swprintf", "e8/glibc", "e8/stb", "e16/wide", "e16/stb");
   for (const Line& Entry : Mix()) {

@@ -138,133 +138,89 @@ inline UINT32 FormatAt(const UINT8* Cursor, bool Wide) {
   return Unit;
 }
 
-// One item that starts at Cursor (a '%' or a line end): reads its flags, width
-// and precision, takes its arguments, builds its text and emits it: width fill,
-// then the prefix and zeros of a number or the spaces of a string's precision,
-// then the text, then the fill of a left-aligned field. Returns the position of
-// the character that ended the item. Kept out of line and shared by both format
-// widths, so that the engine stays small.
-template <UINTN OutWidth>
-__attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const UINT8* Cursor,
-                                                  UINT32 Options, ArgumentSource& Arguments) {
-  const bool WideFormat = (Options & FmtFormatUcs2) != 0;
-  const UINTN Step = WideFormat ? 2 : 1;
-  UINT32 Flags = Options & FmtCallerBits;
-  UINT32 FieldWidth = 0;
-  UINT32 Precision = 1;
-  CHAR8 Prefix = 0;
-  const VOID* Text = nullptr;
-  CHAR16 OneCharacter[2] = {0, 0};
+// One format item: the option word and the state that it does not hold.
+struct Item {
+  UINT32 Flags;
+  UINT32 FieldWidth;
+  UINT32 Precision;
+  UINT32 Count;       // characters of the text, prefix and commas included
+  UINT32 DigitCount;  // digits of a number
+  UINT32 GroupCounter;
+  CHAR8 Prefix;       // 0, ' ', '+' or '-'
+  bool ConsumeNext;   // a line end that takes the next format character with it
+  const VOID* Text;   // for a number: its most significant digit
+  CHAR16 OneCharacter[2];
   CHAR8 Local[LocalTextSize];
+};
 
-  UINT32 Character = FormatAt(Cursor, WideFormat);
-  if (Character == '%') {
-    for (;;) {
-      Cursor += Step;
-      Character = FormatAt(Cursor, WideFormat);
-      UINT32 Value = 0;
-      // Letters and digits first, by comparison: most items are a conversion
-      // letter after a width, and a jump table per character costs more.
-      if (Character >= 'A') {
-        if ((Character | 0x20) != 'l') goto Conversion;
-        Flags |= FmtValue64;
-        continue;
-      }
-      if (Character - '0' <= 9) {
-        // A zero that starts a number is the flag; the number is read all the same.
-        if (Character == '0' && (Flags & FmtHasPrecision) == 0) Flags |= FmtZeroFill;
-        for (;;) {
-          Value = Value * 10 + (Character - '0');
-          UINT32 Next = FormatAt(Cursor + Step, WideFormat);
-          if (Next - '0' > 9) break;
-          Cursor += Step;
-          Character = Next;
-        }
-      } else if (Character == '*') {
-        Value = Arguments.Take32();
-      } else {
-        switch (Character) {
-          case '-': Flags |= FmtAlignLeft; continue;
-          case '+': Flags |= FmtSignPlus; continue;
-          case ' ': Flags |= FmtSignSpace; continue;
-          case ',': Flags |= FmtGroupDigits; continue;
-          case '.': Flags |= FmtHasPrecision; continue;
-          default: goto Conversion;
-        }
-      }
-      if ((Flags & FmtHasPrecision) != 0) {
-        Precision = Value;
-      } else {
-        FieldWidth = Value;
-        Flags |= FmtHasWidth;
-      }
-    }
-  }
-
-Conversion:
+// The text of the item that Conversion ends: takes its arguments and builds
+// numbers, GUIDs, times and unnamed status codes in the item's local buffer.
+// The same for every character width, so kept out of line once.
+__attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 Next,
+                                           ArgumentSource& Arguments) {
   UINT64 Value = 0;
-  switch (Character) {
+  switch (Conversion) {
     case 0:
       // The format ends inside the item: only the fill of its width remains.
-      Text = "";
-      Precision = 0;
+      It.Text = "";
+      It.Precision = 0;
       break;
     case 'X':
-      Flags |= FmtZeroFill;
+      It.Flags |= FmtZeroFill;
       [[fallthrough]];
     case 'x':
-      Flags |= FmtHex;
+      It.Flags |= FmtHex;
       [[fallthrough]];
     case 'd':
-      if ((Flags & FmtValue64) != 0) {
+      if ((It.Flags & FmtValue64) != 0) {
         Value = Arguments.Take64();
       } else {
         Value = UINT64(INT64(INT32(Arguments.Take32())));
-        if ((Flags & FmtHex) != 0) Value &= 0xFFFFFFFFu;
+        if ((It.Flags & FmtHex) != 0) Value &= 0xFFFFFFFFu;
       }
-      Flags |= FmtDigits;
+      It.Flags |= FmtDigits;
       break;
     case 'p':
-      Flags &= ~(FmtSignPlus | FmtSignSpace | FmtValue64 | FmtZeroFill);
-      Flags |= FmtZeroFill | FmtHex | FmtDigits;
+      It.Flags &= ~(FmtSignPlus | FmtSignSpace | FmtValue64 | FmtZeroFill);
+      It.Flags |= FmtZeroFill | FmtHex | FmtDigits;
       Value = Arguments.TakeWord();
       break;
     case 'c':
-      OneCharacter[0] = CHAR16(Arguments.Take32() & 0xFFFF);
-      Text = OneCharacter;
-      Flags |= FmtTextUcs2;
+      It.OneCharacter[0] = CHAR16(Arguments.Take32() & 0xFFFF);
+      It.Text = It.OneCharacter;
+      It.Flags |= FmtTextUcs2;
       break;
     case 's':
     case 'S':
     case 'a':
-      Text = Arguments.TakePointer();
-      if (Text == nullptr) {
-        Text = NullStringText;
-      } else if (Character != 'a') {
-        Flags |= FmtTextUcs2;
+      It.Text = Arguments.TakePointer();
+      if (It.Text == nullptr) {
+        It.Text = NullStringText;
+      } else if (Conversion != 'a') {
+        It.Flags |= FmtTextUcs2;
       }
-      if ((Flags & FmtHasPrecision) == 0) Precision = 0;
+      if ((It.Flags & FmtHasPrecision) == 0) It.Precision = 0;
       break;
     case 'g': {
       const auto* Guid = static_cast<const UINT8*>(Arguments.TakePointer());
-      Text = NullGuidText;
+      It.Text = NullGuidText;
       if (Guid != nullptr) {
-        FormatFlagged(Local, LocalTextSize, 0, GuidFormat, ReadUnaligned32(Guid),
+        FormatFlagged(It.Local, LocalTextSize, 0, GuidFormat, ReadUnaligned32(Guid),
                       UINT32(ReadUnaligned16(Guid + 4)), UINT32(ReadUnaligned16(Guid + 6)),
                       UINT32(Guid[8]), UINT32(Guid[9]), UINT32(Guid[10]), UINT32(Guid[11]),
                       UINT32(Guid[12]), UINT32(Guid[13]), UINT32(Guid[14]), UINT32(Guid[15]));
-        Text = Local;
+        It.Text = It.Local;
       }
       break;
     }
     case 't': {
       // Read by offset, so that an EFI_TIME needs no particular alignment.
       const auto* Time = static_cast<const UINT8*>(Arguments.TakePointer());
-      Text = NullTimeText;
+      It.Text = NullTimeText;
       if (Time != nullptr) {
-        FormatFlagged(Local, LocalTextSize, 0, TimeFormat, UINT32(Time[2]), UINT32(Time[3]),
+        FormatFlagged(It.Local, LocalTextSize, 0, TimeFormat, UINT32(Time[2]), UINT32(Time[3]),
                       UINT32(ReadUnaligned16(Time)), UINT32(Time[4]), UINT32(Time[5]));
-        Text = Local;
+        It.Text = It.Local;
       }
       break;
     }
@@ -272,100 +228,171 @@ Conversion:
       EFI_STATUS Status = Arguments.TakeWord();
       const EfiStatusEntry* Entry = FindEfiStatus(Status);
       if (Entry != nullptr && Entry->Text != nullptr) {
-        Text = Entry->Text;
+        It.Text = Entry->Text;
       } else {
-        FormatFlagged(Local, LocalTextSize, 0, StatusFormat, UINT64(Status));
-        Text = Local;
+        FormatFlagged(It.Local, LocalTextSize, 0, StatusFormat, UINT64(Status));
+        It.Text = It.Local;
       }
       break;
     }
     case '\n':
-      Text = "\r\n";
-      if (FormatAt(Cursor + Step, WideFormat) == '\r') Cursor += Step;
+      It.Text = "\r\n";
+      It.ConsumeNext = Next == '\r';
       break;
     case '\r':
-      Text = "\r";
-      if (FormatAt(Cursor + Step, WideFormat) == '\n') {
-        Text = "\r\n";
-        Cursor += Step;
-      }
+      It.ConsumeNext = Next == '\n';
+      It.Text = It.ConsumeNext ? "\r\n" : "\r";
       break;
     default:
-      OneCharacter[0] = CHAR16(Character);
-      Text = OneCharacter;
-      Flags |= FmtTextUcs2;
+      It.OneCharacter[0] = CHAR16(Conversion);
+      It.Text = It.OneCharacter;
+      It.Flags |= FmtTextUcs2;
       break;
   }
 
-  UINT32 Count;
-  UINT32 DigitCount = 0;
-  UINT32 GroupCounter = 0;
-  if ((Flags & FmtDigits) == 0) {
-    UINT32 CountLimit = (Flags & FmtHasPrecision) != 0 ? Precision : 0xFFFFFFFFu;
-    Count = (Flags & FmtTextUcs2) != 0 ? CountText(static_cast<const CHAR16*>(Text), CountLimit)
-                                       : CountText(static_cast<const CHAR8*>(Text), CountLimit);
-  } else {
-    if ((Flags & FmtSignSpace) != 0) Prefix = ' ';
-    if ((Flags & FmtSignPlus) != 0) Prefix = '+';
-    if ((Flags & FmtHex) != 0) {
-      Flags &= ~FmtGroupDigits;  // grouping is for decimal digits only
-    } else {
-      if ((Flags & FmtGroupDigits) != 0) {
-        Flags &= ~FmtZeroFill;
-        Precision = 1;
-      }
-      if (INT64(Value) < 0) {
-        Prefix = '-';
-        Flags |= FmtSignPlus;
-        Value = 0 - Value;
-      }
-    }
-    const CHAR8* Top = ValueToDigits(Local, Value, (Flags & FmtHex) != 0 ? 16 : 10);
-    Text = Top;
-    Count = UINT32(Top - Local);
-    if (Value == 0 && Precision == 0) Count = 0;
-    DigitCount = Count;
-    if ((Flags & FmtGroupDigits) != 0) {
-      GroupCounter = (3 - Count % 3) % 3;
-      if (Count != 0) Count += (Count - 1) / 3;
-    }
-    if (Prefix != 0) {
-      ++Count;
-      ++Precision;
-    }
-    if ((Flags & (FmtZeroFill | FmtHasWidth | FmtAlignLeft | FmtHasPrecision)) ==
-        (FmtZeroFill | FmtHasWidth)) {
-      Precision = FieldWidth;
-    }
+  if ((It.Flags & FmtDigits) == 0) {
+    UINT32 CountLimit = (It.Flags & FmtHasPrecision) != 0 ? It.Precision : 0xFFFFFFFFu;
+    It.Count = (It.Flags & FmtTextUcs2) != 0
+                   ? CountText(static_cast<const CHAR16*>(It.Text), CountLimit)
+                   : CountText(static_cast<const CHAR8*>(It.Text), CountLimit);
+    return;
   }
 
+  if ((It.Flags & FmtSignSpace) != 0) It.Prefix = ' ';
+  if ((It.Flags & FmtSignPlus) != 0) It.Prefix = '+';
+  if ((It.Flags & FmtHex) != 0) {
+    It.Flags &= ~FmtGroupDigits;  // grouping is for decimal digits only
+  } else {
+    if ((It.Flags & FmtGroupDigits) != 0) {
+      It.Flags &= ~FmtZeroFill;
+      It.Precision = 1;
+    }
+    if (INT64(Value) < 0) {
+      It.Prefix = '-';
+      It.Flags |= FmtSignPlus;
+      Value = 0 - Value;
+    }
+  }
+  const CHAR8* Top = ValueToDigits(It.Local, Value, (It.Flags & FmtHex) != 0 ? 16 : 10);
+  It.Text = Top;
+  UINT32 Count = UINT32(Top - It.Local);
+  if (Value == 0 && It.Precision == 0) Count = 0;
+  It.DigitCount = Count;
+  if ((It.Flags & FmtGroupDigits) != 0) {
+    It.GroupCounter = (3 - Count % 3) % 3;
+    if (Count != 0) Count += (Count - 1) / 3;
+  }
+  if (It.Prefix != 0) {
+    ++Count;
+    ++It.Precision;
+  }
+  It.Count = Count;
+  if ((It.Flags & (FmtZeroFill | FmtHasWidth | FmtAlignLeft | FmtHasPrecision)) ==
+      (FmtZeroFill | FmtHasWidth)) {
+    It.Precision = It.FieldWidth;
+  }
+}
+
+// One '%' item that starts at Cursor: reads its flags, width and precision,
+// has PrepareItem build its text, and emits it: width fill, then the prefix and
+// zeros of a number or the spaces of a string's precision, then the text, then
+// the fill of a left-aligned field. Returns the position of the character that
+// ended the item. Shared by both format widths, so that the engine stays small.
+template <UINTN OutWidth>
+__attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const UINT8* Cursor,
+                                                  UINT32 Options, ArgumentSource& Arguments) {
+  const bool WideFormat = (Options & FmtFormatUcs2) != 0;
+  const UINTN Step = WideFormat ? 2 : 1;
+  Item It;
+  It.Flags = Options & FmtCallerBits;
+  It.FieldWidth = 0;
+  It.Precision = 1;
+  It.Prefix = 0;
+  It.ConsumeNext = false;
+  It.OneCharacter[1] = 0;
+
+  UINT32 Character;
+  for (;;) {
+    Cursor += Step;
+    Character = FormatAt(Cursor, WideFormat);
+    UINT32 Value = 0;
+    // Letters and digits first, by comparison: most items are a conversion
+    // letter after a width, and a jump table per character costs more.
+    if (Character >= 'A') {
+      if ((Character | 0x20) != 'l') break;
+      It.Flags |= FmtValue64;
+      continue;
+    }
+    if (Character - '0' <= 9) {
+      // A zero that starts a number is the flag; the number is read all the same.
+      if (Character == '0' && (It.Flags & FmtHasPrecision) == 0) It.Flags |= FmtZeroFill;
+      for (;;) {
+        Value = Value * 10 + (Character - '0');
+        UINT32 Next = FormatAt(Cursor + Step, WideFormat);
+        if (Next - '0' > 9) break;
+        Cursor += Step;
+        Character = Next;
+      }
+    } else if (Character == '*') {
+      Value = Arguments.Take32();
+    } else if (Character == '-') {
+      It.Flags |= FmtAlignLeft;
+      continue;
+    } else if (Character == '+') {
+      It.Flags |= FmtSignPlus;
+      continue;
+    } else if (Character == ' ') {
+      It.Flags |= FmtSignSpace;
+      continue;
+    } else if (Character == ',') {
+      It.Flags |= FmtGroupDigits;
+      continue;
+    } else if (Character == '.') {
+      It.Flags |= FmtHasPrecision;
+      continue;
+    } else {
+      break;
+    }
+    if ((It.Flags & FmtHasPrecision) != 0) {
+      It.Precision = Value;
+    } else {
+      It.FieldWidth = Value;
+      It.Flags |= FmtHasWidth;
+    }
+  }
+  PrepareItem(It, Character, Character != 0 ? FormatAt(Cursor + Step, WideFormat) : 0, Arguments);
+  if (It.ConsumeNext) Cursor += Step;
+
   // The output stage, the same for every item.
-  if (Precision < Count) Precision = Count;
-  const UINT32 Padding = FieldWidth > Precision ? FieldWidth - Precision : 0;
+  const UINT32 Flags = It.Flags;
+  const UINT32 Count = It.Count;
+  const UINT32 Precision = It.Precision < Count ? Count : It.Precision;
+  const UINT32 Padding = It.FieldWidth > Precision ? It.FieldWidth - Precision : 0;
   if ((Flags & FmtAlignLeft) == 0) Out.Fill(' ', Padding);
   if ((Flags & FmtDigits) != 0) {
-    if (Prefix != 0) Out.Fill(UINT8(Prefix), 1);
+    if (It.Prefix != 0) Out.Fill(UINT8(It.Prefix), 1);
     Out.Fill('0', Precision - Count);
-    const auto* Digit = static_cast<const CHAR8*>(Text);
+    const auto* Digit = static_cast<const CHAR8*>(It.Text);
     if ((Flags & FmtGroupDigits) == 0) {
-      Out.template Copy<CHAR8, -1>(Digit, DigitCount);
+      Out.template Copy<CHAR8, -1>(Digit, It.DigitCount);
     } else if (Out.Measuring) {
-      Out.Grow(Count - (Prefix != 0 ? 1 : 0));
+      Out.Grow(Count - (It.Prefix != 0 ? 1 : 0));
     } else {
-      for (UINT32 Index = 0; Index < DigitCount && !Out.Full(); ++Index) {
+      UINT32 GroupCounter = It.GroupCounter;
+      for (UINT32 Index = 0; Index < It.DigitCount && !Out.Full(); ++Index) {
         Out.Fill(UINT8(*Digit--), 1);
         if (++GroupCounter == 3) {
           GroupCounter = 0;
-          if (Index + 1 < DigitCount) Out.Fill(',', 1);
+          if (Index + 1 < It.DigitCount) Out.Fill(',', 1);
         }
       }
     }
   } else {
     Out.Fill(' ', Precision - Count);
     if ((Flags & FmtTextUcs2) != 0) {
-      Out.Copy(static_cast<const UINT16*>(Text), Count);
+      Out.Copy(static_cast<const UINT16*>(It.Text), Count);
     } else {
-      Out.Copy(static_cast<const UINT8*>(Text), Count);
+      Out.Copy(static_cast<const UINT8*>(It.Text), Count);
     }
   }
   if ((Flags & FmtAlignLeft) != 0) Out.Fill(' ', Padding);
