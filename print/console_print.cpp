@@ -14,8 +14,7 @@ UINT32 FormatConsoleLine(CHAR16* Buffer, const CHAR16* Format, va_list* VarArgs)
 
 UINT32 ConsolePrintTo(const CHAR16* Format, va_list* VarArgs,
                       EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console) {
-  // From the pool, not a static buffer: the engine may be entered again from
-  // within a print.
+  // A pool block per print, freed before returning: no static line buffer.
   auto* Buffer = static_cast<CHAR16*>(PoolAllocate(ConsoleLineSize * sizeof(CHAR16)));
   if (Buffer == nullptr) return 0;
   UINT32 Count = FormatConsoleLine(Buffer, Format, VarArgs);
