@@ -2,6 +2,11 @@
 
 #include "entry/firmware.h"
 #include "entry/image_entry.h"
+#include "libc/include/errno.h"
+#include "libc/include/stdio.h"
+#include "libc/include/string.h"
+#include "libc/runtime_block.h"
+#include "print/console_print.h"
 
 namespace rt {
 
@@ -26,10 +31,18 @@ EFI_STATUS ShellEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   return Result == 0 ? EFI_SUCCESS : EFI_UNSUPPORTED;
 }
 
-// Interim: the runtime block, the standard streams and the application's
-// output arrive with the C library.
-int RuntimeMain(UINTN Argc, CHAR16** Argv) { return main(Argc, Argv); }
-
-int main(UINTN, CHAR16**) { return 0; }
+int RuntimeMain(UINTN Argc, CHAR16** Argv) {
+  if (!CreateRuntimeBlock()) return int(EFI_OUT_OF_RESOURCES);
+  // The first failure ends the set-up; the later streams keep their static records.
+  if (freopen("stdin:", "r", stdin) == nullptr || freopen("stdout:", "w", stdout) == nullptr ||
+      freopen("stderr:", "w", stderr) == nullptr) {
+    // Straight to the console: there is no stream to report through.
+    const char* Reason = strerror(errno);
+    (void)ConsolePrint(u"ERROR Initializing Standard IO: %a.\n    %r\n", Reason, last_efi_status);
+  }
+  int Result = main(Argc, Argv);
+  ReleaseRuntimeBlock();
+  return Result;
+}
 
 }  // namespace rt
