@@ -1,9 +1,9 @@
 // A child image for the launcher's own tests: it does what its arguments say,
 // in order, so that a test can tell the launcher's capture, arguments,
 // environment and status recording apart from the application's behaviour.
-//   out:TEXT    TEXT on ConOut          line:TEXT  TEXT and CR LF on ConOut
-//   err:TEXT    TEXT on StdErr          env:NAME   GetEnv(NAME) on ConOut
-//   cwd         CurDir(null) on ConOut  error:N    end with error code N
+//   out:TEXT    TEXT on ConOut          err:TEXT   TEXT on StdErr
+//   env:NAME    GetEnv(NAME) on ConOut  cwd        CurDir(null) on ConOut
+//   error:N     end with error code N (decimal)
 // A missing answer prints as "<null>". Without EFI_SHELL_INTERFACE on its image
 // handle it ends with EFI_UNSUPPORTED, printing nothing.
 #include "base/base.h"
@@ -41,15 +41,11 @@ EFI_STATUS Echo(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* System) {
   Environment = static_cast<EFI_SHELL_ENVIRONMENT2*>(Found);
 
   EFI_STATUS Result = EFI_SUCCESS;
-  CHAR16 LineEnd[] = u"\r\n";
   for (UINTN Index = 1; Index < Interface->Argc; ++Index) {
     const CHAR16* Argument = Interface->Argv[Index];
     const CHAR16* Rest = nullptr;
     if (StartsWith(Argument, u"out:", &Rest)) {
       Print(System->ConOut, Rest);
-    } else if (StartsWith(Argument, u"line:", &Rest)) {
-      Print(System->ConOut, Rest);
-      Print(System->ConOut, LineEnd);
     } else if (StartsWith(Argument, u"err:", &Rest)) {
       Print(System->StdErr, Rest);
     } else if (StartsWith(Argument, u"env:", &Rest)) {
