@@ -78,6 +78,17 @@ foreach(arch ia32 x64)
     --expect-call "CurDir(null) = fs0:\\EFI\\Tools")
 endforeach()
 
+# A child that calls an environment member the launcher does not offer stops
+# the run, and the report says which one; what it printed before is kept.
+rt_launcher_test(unsupported-member x64
+  --put "${RT_IMAGE_DIR}/launcher-echo-x64.efi=/echo.efi"
+  --config "image=\\echo.efi" --config "arg=echo" --config "arg=out:before"
+  --config "arg=execute" --config "arg=out:after"
+  --expect-error "the child called the environment's unsupported member Execute"
+  --expect-conout=before
+  --expect-call "OpenProtocol(image, EFI_SHELL_INTERFACE) = EFI_SUCCESS"
+  --expect-call "LocateProtocol(EFI_SHELL_ENVIRONMENT2) = EFI_SUCCESS")
+
 # A child that the firmware cannot load is reported, and the machine still
 # powers off.
 rt_launcher_test(missing-image ia32
