@@ -7,6 +7,7 @@
 #undef SEEK_SET
 #undef SEEK_CUR
 #undef SEEK_END
+#undef O_ACCMODE
 #undef O_RDONLY
 #undef O_WRONLY
 #undef O_RDWR
@@ -17,6 +18,9 @@
 #undef S_IFMT
 #undef S_IFDIR
 #undef S_IFREG
+#undef st_atime
+#undef st_mtime
+#undef st_ctime
 #undef stdin
 #undef stdout
 #undef stderr

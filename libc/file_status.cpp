@@ -1,0 +1,84 @@
+#include "libc/file_status.h"
+
+#include "entry/firmware.h"
+#include "libc/console_file.h"
+#include "libc/descriptors.h"
+#include "libc/include/errno.h"
+#include "libc/runtime_block.h"
+#include "libc/status_errno.h"
+#include "shell/file_ops.h"
+
+namespace rt {
+
+static_assert(sizeof(struct tm) == sizeof(RuntimeBlock::time_scratch),
+              "the time scratch holds one struct tm");
+
+int fstat(int fd, struct stat* status) {
+  if (!descriptor_is_open(fd)) {
+    errno = EBADF;
+    last_efi_status = EFI_SUCCESS;
+    return -1;
+  }
+  EFI_FILE_INFO* info;
+  if (descriptor_is_console(fd)) {
+    info = static_cast<EFI_FILE_INFO*>(PoolAllocateZeroed(ConsoleFileInfoSize));
+    if (info != nullptr) {
+      // The console always gives the same record; its status tells nothing more.
+      EFI_FILE_PROTOCOL* console = descriptor_file(fd);
+      UINTN size = ConsoleFileInfoSize;
+      console->GetInfo(console, nullptr, &size, info);
+    }
+  } else {
+    info = FileOpTable.GetFileInfo(
+        static_cast<SHELL_FILE_HANDLE>(runtime_block->descriptors[fd].handle));
+  }
+  EFI_STATUS converted = info_to_status(info, status);
+  errno = StatusToErrno(converted);
+  last_efi_status = converted;
+  if (info != nullptr) PoolFree(info);
+  return errno != 0 ? -1 : 0;
+}
+
+EFI_STATUS info_to_status(const EFI_FILE_INFO* info, struct stat* status) {
+  if (info == nullptr) return EFI_DEVICE_ERROR;
+  status->st_size = info->FileSize;
+  status->st_physical_size = info->PhysicalSize;
+  status->st_blksize = StatusBlockSize;
+  status->st_creation_time = efi_time_to_seconds(&info->CreateTime);
+  status->st_atime = efi_time_to_seconds(&info->LastAccessTime);
+  status->st_mtime = efi_time_to_seconds(&info->ModificationTime);
+
+  UINT32 attributes = static_cast<UINT32>(info->Attribute);
+  // Attribute bits above bit 11 fall off the top.
+  UINT32 mode = (attributes << StatusAttributeShift) | StatusReadExecute;
+  if ((attributes & EFI_FILE_DIRECTORY) != 0) {
+    mode |= S_IFDIR;
+  } else {
+    mode |= S_IFREG;
+    if ((attributes & EFI_FILE_READ_ONLY) == 0) mode |= StatusWrite;
+  }
+  status->st_mode = mode;
+  return EFI_SUCCESS;
+}
+
+INT32 efi_time_to_seconds(const EFI_TIME* time) {
+  struct tm* broken_down = reinterpret_cast<struct tm*>(runtime_block->time_scratch);
+  efi_time_to_tm(broken_down, time);
+  // mktime reads the "TZ" setting afresh and normalises the scratch.
+  return mktime(broken_down);
+}
+
+VOID efi_time_to_tm(struct tm* broken_down, const EFI_TIME* time) {
+  broken_down->tm_year = static_cast<INT32>(time->Year) - 1900;
+  broken_down->tm_mon = static_cast<INT32>(time->Month) - 1;
+  broken_down->tm_mday = time->Day;
+  broken_down->tm_hour = time->Hour;
+  broken_down->tm_min = time->Minute;
+  broken_down->tm_sec = time->Second;
+  broken_down->tm_isdst = -1;  // mktime decides
+  broken_down->tm_efi_timezone = time->TimeZone;
+  broken_down->tm_efi_daylight = time->Daylight;
+  broken_down->tm_nanosecond = time->Nanosecond;
+}
+
+}  // namespace rt
