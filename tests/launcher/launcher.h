@@ -20,9 +20,10 @@
 //   stderr=PATH     the same for StdErr (default \launcher-stderr.bin)
 // PATH names a file on the boot volume, from its root.
 //
-// Report lines: "image: ...", "curdir: ...", one "call: ..." line per call of
-// the child into the environment or of a boot service on a shell interface,
-// then "status: 0x..." (the child's status) or "error: ..." when the launcher
+// Report lines: "image: ...", "curdir: ...", "load: ..." (the image's path on
+// the volume), one "call: ..." line per call of the child into the environment
+// or of a boot service on a shell interface, then "status: 0x... (NAME)" (the
+// child's status, at the firmware's width) or "error: ..." when the launcher
 // could not finish.
 #pragma once
 
