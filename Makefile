@@ -22,7 +22,7 @@ TARGET_ia32 := i686-unknown-windows
 TARGET_x64  := x86_64-unknown-windows
 EXTRA_x64   := -mno-red-zone
 
-.PHONY: all images check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -45,6 +45,26 @@ $(foreach arch,ia32 x64,$(eval $(call image_rules,$(arch))))
 images: $(BUILD)/pwd-ia32.efi $(BUILD)/pwd-x64.efi
 	@for image in $^; do printf '%-24s %6d bytes\n' "$$image" "$$(stat -c %s $$image)"; done
 
+# --- the launcher (test code) ------------------------------------------------------
+# An EFI application that stands in for a legacy EFI 1.x shell on the real
+# firmware, and a small child image for its own tests; never part of the product.
+
+LAUNCHER_OBJS := tests/launcher/launcher.o tests/launcher/environment.o \
+  tests/launcher/capture.o tests/launcher/text.o base/base.o base/intrinsics.o
+ECHO_OBJS := tests/launcher/echo_child.o base/intrinsics.o
+TEST_LDFLAGS := $(filter-out /entry:%,$(IMAGE_LDFLAGS))
+
+define launcher_rules
+$(BUILD)/launcher-$(1).efi: $(LAUNCHER_OBJS:%=$(BUILD)/obj-$(1)/%)
+	$(LLD_LINK) $(TEST_LDFLAGS) /entry:LauncherEntry /out:$$@ $$^
+
+$(BUILD)/launcher-echo-$(1).efi: $(ECHO_OBJS:%=$(BUILD)/obj-$(1)/%)
+	$(LLD_LINK) $(TEST_LDFLAGS) /entry:EchoEntry /out:$$@ $$^
+endef
+$(foreach arch,ia32 x64,$(eval $(call launcher_rules,$(arch))))
+
+launchers: $(foreach arch,ia32 x64,$(BUILD)/launcher-$(arch).efi $(BUILD)/launcher-echo-$(arch).efi)
+
 # --- host builds and tests ------------------------------------------------------
 
 CMAKE_CONFIG = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=Debug -DRT_HOST_BITS=$(2) \
@@ -55,7 +75,7 @@ host32 host64: deps
 	cmake --build $(BUILD)/$@ -j $(JOBS)
 
 check: deps
-	$(MAKE) --no-print-directory images
+	$(MAKE) --no-print-directory images launchers
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/host32 -j $(JOBS) --output-on-failure

@@ -3,6 +3,7 @@
 
 #include "uefi/boot_services.h"
 #include "uefi/console.h"
+#include "uefi/runtime_services.h"
 #include "uefi/types.h"
 
 namespace rt {
@@ -22,7 +23,7 @@ struct EFI_SYSTEM_TABLE {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* ConOut;
   EFI_HANDLE StandardErrorHandle;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* StdErr;
-  VOID* RuntimeServices;  // not used by this system
+  EFI_RUNTIME_SERVICES* RuntimeServices;
   EFI_BOOT_SERVICES* BootServices;
   UINTN NumberOfTableEntries;
   EFI_CONFIGURATION_TABLE* ConfigurationTable;
@@ -32,12 +33,14 @@ struct EFI_SYSTEM_TABLE {
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConIn) == 36);
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConOut) == 44);
 static_assert(offsetof(EFI_SYSTEM_TABLE, StdErr) == 52);
+static_assert(offsetof(EFI_SYSTEM_TABLE, RuntimeServices) == 56);
 static_assert(offsetof(EFI_SYSTEM_TABLE, BootServices) == 60);
 static_assert(sizeof(EFI_SYSTEM_TABLE) == 72);
 #else
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConIn) == 48);
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConOut) == 64);
 static_assert(offsetof(EFI_SYSTEM_TABLE, StdErr) == 80);
+static_assert(offsetof(EFI_SYSTEM_TABLE, RuntimeServices) == 88);
 static_assert(offsetof(EFI_SYSTEM_TABLE, BootServices) == 96);
 static_assert(sizeof(EFI_SYSTEM_TABLE) == 120);
 #endif

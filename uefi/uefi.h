@@ -7,6 +7,8 @@
 #include "uefi/file.h"
 #include "uefi/guids.h"
 #include "uefi/legacy_shell.h"
+#include "uefi/loaded_image.h"
+#include "uefi/runtime_services.h"
 #include "uefi/shell.h"
 #include "uefi/status.h"
 #include "uefi/system_table.h"

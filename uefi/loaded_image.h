@@ -1,0 +1,42 @@
+// EFI_LOADED_IMAGE_PROTOCOL, found on every image handle.
+#pragma once
+
+#include "uefi/device_path.h"
+#include "uefi/system_table.h"
+#include "uefi/types.h"
+
+namespace rt {
+
+struct EFI_LOADED_IMAGE_PROTOCOL {
+  UINT32 Revision;
+  EFI_HANDLE ParentHandle;
+  EFI_SYSTEM_TABLE* SystemTable;  // what the image's entry point is given
+  EFI_HANDLE DeviceHandle;
+  EFI_DEVICE_PATH_PROTOCOL* FilePath;
+  VOID* Reserved;
+  UINT32 LoadOptionsSize;
+  VOID* LoadOptions;
+  VOID* ImageBase;
+  UINT64 ImageSize;
+  EFI_MEMORY_TYPE ImageCodeType;
+  EFI_MEMORY_TYPE ImageDataType;
+  EFI_STATUS(EFIAPI* Unload)(EFI_HANDLE ImageHandle);
+};
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, SystemTable) == 8);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, DeviceHandle) == 12);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, LoadOptions) == 28);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageSize) == 40);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, Unload) == 56);
+static_assert(sizeof(EFI_LOADED_IMAGE_PROTOCOL) == 64);
+#else
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, SystemTable) == 16);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, DeviceHandle) == 24);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, LoadOptions) == 56);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageSize) == 72);
+static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, Unload) == 88);
+static_assert(sizeof(EFI_LOADED_IMAGE_PROTOCOL) == 96);
+#endif
+
+}  // namespace rt
