@@ -6,6 +6,8 @@ BUILD      := build
 ARCH       ?= ia32
 DIR        ?= /EFI/Tools
 JOBS       ?= $(shell nproc)
+V          ?= 0
+Q          := $(if $(filter 1,$(V)),,@)  # V=1 shows the compiler and linker command lines
 CLANG      ?= clang
 LLD_LINK   ?= lld-link
 
@@ -14,7 +16,7 @@ PRODUCT_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(PRODUCT_DIRS))))
 
 IMAGE_CXXFLAGS := -std=c++20 -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti \
   -fno-stack-protector -mno-stack-arg-probe -mgeneral-regs-only -fno-asynchronous-unwind-tables \
-  -ffunction-sections -fdata-sections -Os -Wall -Wextra -Werror -DRT_IMAGE_BUILD -I.
+  -ffunction-sections -fdata-sections -Oz -Wall -Wextra -Werror -DRT_IMAGE_BUILD -I.
 IMAGE_LDFLAGS := /subsystem:efi_application /entry:ImageEntry /nodefaultlib /opt:ref \
   /dynamicbase /nxcompat /merge:.rdata=.text
 
@@ -32,12 +34,14 @@ deps:
 # --- images -----------------------------------------------------------------
 
 define image_rules
-$(BUILD)/obj-$(1)/%.o: %.cpp
+$(BUILD)/obj-$(1)/%.o: %.cpp Makefile
 	@mkdir -p $$(dir $$@)
-	$(CLANG) --target=$(TARGET_$(1)) $(EXTRA_$(1)) $(IMAGE_CXXFLAGS) -MMD -MP -c $$< -o $$@
+	@echo "  CXX $(1) $$<"
+	$(Q)$(CLANG) --target=$(TARGET_$(1)) $(EXTRA_$(1)) $(IMAGE_CXXFLAGS) -MMD -MP -c $$< -o $$@
 
 $(BUILD)/pwd-$(1).efi: $(PRODUCT_SRCS:%.cpp=$(BUILD)/obj-$(1)/%.o)
-	$(LLD_LINK) $(IMAGE_LDFLAGS) /map:$(BUILD)/pwd-$(1).map /out:$$@ $$^
+	@echo "  LINK $$@"
+	$(Q)$(LLD_LINK) $(IMAGE_LDFLAGS) /map:$(BUILD)/pwd-$(1).map /out:$$@ $$^
 endef
 $(foreach arch,ia32 x64,$(eval $(call image_rules,$(arch))))
 -include $(shell find $(BUILD) -name '*.d' -path '*/obj-*' 2>/dev/null)
