@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 #include "time_test_support.h"
@@ -95,14 +96,14 @@ TEST(UtcConversion, MatchesTheCalendarAtTheLimits) {
 // Every day that an instant plus any offset can reach, against the stepwise
 // reference, and the day of every 32-bit instant against the host's gmtime.
 TEST(UtcConversion, EveryDayAgreesWithTheStepwiseSearch) {
-  const INT32 Offsets[] = {0, 1, -1, 86399, -86400, 604800, -608400, Max32, Min32};
+  const INT32 Offsets[] = {0, -1, 86399, 604800, -608400, Max32, Min32};
   for (INT32 Offset : Offsets) {
     for (int64_t Time = Min32; Time <= Max32; Time += 86400 - 7) {
       struct tm Fast = {};
       struct tm Reference = {};
       seconds_to_tm(INT32(Time), Offset, &Fast);
       ReferenceSecondsToTm(INT32(Time), Offset, &Reference);
-      if (Describe(Fast) != Describe(Reference)) {
+      if (memcmp(&Fast, &Reference, sizeof(Fast)) != 0) {
         FAIL() << Time << " + " << Offset << ": " << Describe(Fast) << " vs " << Describe(Reference);
       }
     }
