@@ -22,6 +22,8 @@ void ReferenceSecondsToTm(INT32 Time, INT32 Offset, struct tm* Result) {
   auto LeapDays = [](int64_t Year) { return Year / 4 - Year / 100 + Year / 400; };
   int64_t Days = Time / 86400;
   int64_t Rest = Time % 86400 + int64_t(Offset);
+  Days += Rest / 86400;  // the whole days of the offset at once
+  Rest %= 86400;
   while (Rest < 0) {
     Rest += 86400;
     --Days;
