@@ -11,9 +11,17 @@ namespace {
 constexpr UINTN ConsoleReadMinimum = sizeof(CHAR16);
 
 constexpr EFI_FILE_PROTOCOL ConsoleOperations = {
-    EFI_FILE_PROTOCOL_REVISION, ConsoleOpen,        ConsoleClose,       ConsoleDelete,
-    ConsoleRead,                ConsoleWrite,       ConsoleGetPosition, ConsoleSetPosition,
-    ConsoleGetInfo,             ConsoleSetInfo,     ConsoleFlush,
+    EFI_FILE_PROTOCOL_REVISION,
+    ConsoleOpen,
+    ConsoleClose,
+    ConsoleDelete,
+    ConsoleRead,
+    ConsoleWrite,
+    ConsoleGetPosition,
+    ConsoleSetPosition,
+    ConsoleGetInfo,
+    ConsoleSetInfo,
+    ConsoleFlush,
 };
 
 // The object behind a handle, or null when the handle carries no signature.

@@ -33,7 +33,9 @@ CHAR16* FilePathNodeName(EFI_DEVICE_PATH_PROTOCOL* Node) {
   return nullptr;
 }
 
-BOOLEAN IsNulDevice(const CHAR16* FileName) { return StrCompare16(FileName, u"NUL") == 0 ? TRUE : FALSE; }
+BOOLEAN IsNulDevice(const CHAR16* FileName) {
+  return StrCompare16(FileName, u"NUL") == 0 ? TRUE : FALSE;
+}
 
 // Replaces the whole Attribute field of an open file's information.
 EFI_STATUS ApplyAttributes(SHELL_FILE_HANDLE FileHandle, UINT64 Attributes) {
@@ -48,7 +50,9 @@ EFI_STATUS ApplyAttributes(SHELL_FILE_HANDLE FileHandle, UINT64 Attributes) {
 EFI_STATUS OpenWithCurrentShell(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle,
                                 UINT64 OpenMode, UINT64 Attributes) {
   BOOLEAN Create = (OpenMode & EFI_FILE_MODE_CREATE) != 0 ? TRUE : FALSE;
-  if (Create && (Attributes & EFI_FILE_DIRECTORY) != 0) return CreateDirectory(FileName, FileHandle);
+  if (Create && (Attributes & EFI_FILE_DIRECTORY) != 0) {
+    return CreateDirectory(FileName, FileHandle);
+  }
 
   EFI_STATUS Status = ShellContext.ShellProtocol->OpenFileByName(FileName, FileHandle, OpenMode);
   if (EFI_ERROR(Status) || !Create || IsNulDevice(FileName)) return Status;
@@ -98,8 +102,8 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
     return EFI_INVALID_PARAMETER;
   }
   EFI_BOOT_SERVICES* BootServices = FirmwareContext.BootServices;
-  EFI_STATUS Status =
-      BootServices->LocateDevicePath(&EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, DevicePath, DeviceHandle);
+  EFI_STATUS Status = BootServices->LocateDevicePath(&EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID,
+                                                     DevicePath, DeviceHandle);
   if (EFI_ERROR(Status)) return Status;
 
   // Opened for the walk and deliberately left open: GET_PROTOCOL holds nothing.

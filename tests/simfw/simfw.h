@@ -5,7 +5,18 @@
 // One sim::Firmware is live at a time (the firmware callbacks reach it through
 // a static pointer); a test creates one per case. Every callback is a plain
 // function with the EFIAPI convention of the host build, so the built IA32
-// image can call into it from a 32-bit host process as well.
+// image can call into it from a 32-bit host process as well (its cdecl calls
+// pass 64-bit arguments in two 4-byte stack slots, as the -m32 host does).
+//
+// Typical use:
+//   sim::Firmware Fw;
+//   sim::Volume& Disk = Fw.AddVolume();        // FS0:, fs0:
+//   Disk.AddFile("EFI\\a.txt", "text");
+//   Fw.StartLegacyShell();                      // or StartCurrentShell()
+//   Fw.SetCurrentDirectory("FS0:\\EFI");
+//   Fw.Attach();                                // rt::FirmwareContext -> Fw
+//   ... run the system's code, or sim::RunImageEntry(Fw) ...
+//   EXPECT_EQ(Fw.Problems(), "");               // no leak, nothing left open
 //
 // Call names, used by the call log and by FailCall:
 //   boot services     "AllocatePool", "FreePool", "OpenProtocol", "CloseProtocol",
@@ -175,7 +186,7 @@ struct OutputCall {
 // A text output (ConOut or StdErr). Protocol's address is what the system table holds.
 struct TextOutput {
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL Protocol = {};
-  SIMPLE_TEXT_OUTPUT_MODE Mode = {};   // MaxMode = Modes.size(), Mode 0, cursor 0,0
+  SIMPLE_TEXT_OUTPUT_MODE Mode = {};   // MaxMode follows Modes.size(); Mode 0, cursor 0,0
   std::string Name;                    // "ConOut" or "StdErr"
   std::u16string Text;                 // everything shown: calls not answered with an error
   std::vector<OutputCall> Outputs;     // every OutputString call, error ones too
@@ -286,6 +297,7 @@ class Volume {
   EFI_HANDLE Handle_ = nullptr;
   EFI_SIMPLE_FILE_SYSTEM_PROTOCOL FileSystem_ = {};
   std::shared_ptr<Node> Root_;
+  std::vector<std::u16string> CurrentDirectory_;  // components below the root
   size_t OpenHandles_ = 0;
   size_t Index_ = 0;
 };
@@ -368,6 +380,9 @@ class Firmware {
   std::vector<std::string> CallNames(std::string_view Prefix = {}) const;
   void ClearCallLog();
   std::string DumpCallLog() const;  // one line per call, for failure messages
+  // False: calls are no longer recorded (failure injection still counts them);
+  // for benchmarks and fuzzers that make millions of calls.
+  void KeepCallLog(bool Keep);
 
   // --- call failure injection: the Nth call (1 = the next one) of Name from
   // now on, or every call from the Nth on, answers Status without doing

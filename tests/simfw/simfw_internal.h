@@ -1,0 +1,225 @@
+// The simulated firmware's own state, shared by its source files.
+#pragma once
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "simfw/simfw.h"
+
+namespace sim {
+
+struct Node {
+  std::u16string Name;
+  bool Directory = false;
+  UINT64 Attribute = 0;  // EFI_FILE_DIRECTORY included for directories
+  EFI_TIME CreateTime = {};
+  EFI_TIME LastAccessTime = {};
+  EFI_TIME ModificationTime = {};
+  std::vector<UINT8> Data;
+  std::vector<std::shared_ptr<Node>> Children;
+  Node* Parent = nullptr;
+  bool Removed = false;  // deleted while a handle still referred to it
+};
+
+// One open file handle. The protocol record comes first so that its address is
+// the handle; the firmware still finds handles through its table, so a call on
+// a closed or foreign handle is caught rather than trusted.
+struct OpenFile {
+  EFI_FILE_PROTOCOL Protocol = {};
+  Volume* Owner = nullptr;  // null for the shell's NUL file
+  std::shared_ptr<Node> Target;
+  UINT64 Position = 0;
+  UINT64 Mode = 0;
+  bool Nul = false;
+};
+
+struct HandleRecord {
+  std::vector<std::pair<EFI_GUID, void*>> Protocols;
+  UINT64 Serial = 0;
+};
+
+struct OpenRecord {
+  EFI_HANDLE Handle;
+  EFI_GUID Guid;
+  EFI_HANDLE Agent;
+  EFI_HANDLE Controller;
+  UINT32 Attributes;
+};
+
+struct FailRule {
+  std::string Name;
+  size_t Nth = 0;
+  size_t Seen = 0;
+  EFI_STATUS Status = EFI_SUCCESS;
+  Repeat How = Repeat::Once;
+};
+
+struct AllocationRule {
+  bool Armed = false;
+  size_t Nth = 0;
+  size_t Seen = 0;
+  Repeat How = Repeat::Once;
+};
+
+struct HostBlock {
+  PoolBlock Block;
+  void* Memory = nullptr;
+};
+
+struct FirmwareState {
+  EFI_SYSTEM_TABLE SystemTable = {};
+  EFI_BOOT_SERVICES BootServices = {};
+  std::vector<std::unique_ptr<HandleRecord>> Handles;  // creation order
+  std::unordered_set<const void*> HandleSet;
+  EFI_HANDLE Image = nullptr;
+  std::vector<UINT8> LoadedImage = std::vector<UINT8>(128, 0);
+  std::vector<OpenRecord> Opens;
+  EFI_TPL Tpl = 4;  // TPL_APPLICATION
+
+  std::vector<Call> Log;
+  std::vector<FailRule> Rules;
+  int Internal = 0;  // > 0 while the firmware calls itself
+  bool KeepLog = true;
+
+  std::unordered_map<const void*, HostBlock> Pool;
+  UINT64 NextSerial = 1;
+  size_t AllocationRequests = 0;
+  size_t AllocationFailures = 0;
+  AllocationRule AllocRule;
+  std::unordered_set<UINT32> AllowedTypes;
+  size_t FreeFaultCount = 0;
+  std::vector<std::string> Faults;
+
+  TextOutput ConOut;
+  TextOutput StdErr;
+  TextInput ConIn;
+  int KeyEvent = 0;  // its address is the WaitForKey event
+  bool KeySignalled = false;
+
+  std::vector<std::unique_ptr<Volume>> Volumes;
+  size_t CurrentVolume = 0;
+  std::unordered_map<const void*, OpenFile*> Files;
+  EFI_TIME Clock = {2024, 5, 1, 12, 34, 56, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
+
+  std::vector<std::pair<std::u16string, std::u16string>> Env;
+  std::u16string EnvNames;  // GetEnv(null): names, each terminated, then one more NUL
+  std::vector<std::u16string> Arguments;
+  std::vector<CHAR16*> ArgumentPointers;
+  std::deque<std::u16string> Answers;  // texts handed out by the shells, kept stable
+
+  CurrentShell Shell;
+  LegacyShell Legacy;
+  std::vector<std::unique_ptr<LegacyEnvironment>> LegacyEnvironments;
+  EFI_HANDLE ShellImage = nullptr;
+  EFI_HANDLE LegacyShellImage = nullptr;
+
+  // --- shared machinery
+  bool Inject(const std::string& Name, EFI_STATUS* Status);
+  void Record(Call&& Entry) {
+    if (KeepLog) Log.push_back(std::move(Entry));
+  }
+  void Fault(std::string What) { Faults.push_back(std::move(What)); }
+  bool ValidHandle(EFI_HANDLE Handle) const { return Handle != nullptr && HandleSet.count(Handle); }
+  HandleRecord* Lookup(EFI_HANDLE Handle) const {
+    return ValidHandle(Handle) ? static_cast<HandleRecord*>(Handle) : nullptr;
+  }
+  void* Interface(EFI_HANDLE Handle, const EFI_GUID& Guid) const;
+  EFI_HANDLE MakeHandle();
+
+  // Pool: a block or null with *Status set (EFI_OUT_OF_RESOURCES when injected).
+  void* Allocate(EFI_MEMORY_TYPE Type, UINTN Size, bool ShellOwned, EFI_STATUS* Status);
+  bool Free(const void* Buffer);
+
+  // Files
+  OpenFile* File(const void* Handle, const char* Member);
+  EFI_FILE_PROTOCOL* NewFile(Volume* Owner, std::shared_ptr<Node> Target, UINT64 Mode);
+  EFI_FILE_PROTOCOL* NewNulFile();
+  void CloseFile(OpenFile* File);
+  EFI_STATUS OpenFrom(Volume& Owner, Node* Start, std::u16string_view Name, UINT64 Mode,
+                      UINT64 Attributes, EFI_FILE_PROTOCOL** NewHandle);
+  std::shared_ptr<Node> RootOf(Volume& Owner) { return Owner.Root_; }
+  std::vector<std::u16string>& CurrentDirectoryOf(Volume& Owner) { return Owner.CurrentDirectory_; }
+  Volume* VolumeByMapName(std::u16string_view Name);
+  // A shell name resolved to a volume and its components (".." and "." applied).
+  bool Resolve(std::u16string_view Name, Volume** Where, std::vector<std::u16string>* Components);
+
+  const CHAR16* Keep(std::u16string Text) {
+    Answers.push_back(std::move(Text));
+    return Answers.back().c_str();
+  }
+  const std::u16string* FindEnv(std::u16string_view Name) const;
+};
+
+FirmwareState& St();  // aborts when no firmware is live
+
+// Runs a logged call: injected failures, then the body; calls the firmware
+// makes to itself are neither logged nor failed.
+template <typename Body>
+EFI_STATUS LoggedCall(Call& Entry, Body&& Work) {
+  FirmwareState& S = St();
+  if (S.Internal > 0) return Work();
+  EFI_STATUS Status;
+  if (S.Inject(Entry.Name, &Status)) {
+    Entry.Injected = true;
+  } else {
+    Status = Work();
+  }
+  Entry.Status = Status;
+  S.Record(std::move(Entry));
+  return Status;
+}
+
+template <typename Pointer, typename Body>
+Pointer LoggedPointerCall(Call& Entry, Body&& Work) {
+  FirmwareState& S = St();
+  if (S.Internal > 0) return Work();
+  EFI_STATUS Ignored;
+  Pointer Answer = nullptr;
+  if (S.Inject(Entry.Name, &Ignored)) {
+    Entry.Injected = true;
+  } else {
+    Answer = Work();
+  }
+  Entry.Result = reinterpret_cast<const void*>(Answer);
+  Entry.Status = Answer != nullptr ? EFI_SUCCESS : EFI_NOT_FOUND;
+  S.Record(std::move(Entry));
+  return Answer;
+}
+
+struct InternalScope {
+  InternalScope() { ++St().Internal; }
+  ~InternalScope() { --St().Internal; }
+  InternalScope(const InternalScope&) = delete;
+  InternalScope& operator=(const InternalScope&) = delete;
+};
+
+inline Call NewCall(const char* Name, const void* Target = nullptr) {
+  Call Entry;
+  Entry.Name = Name;
+  Entry.Target = Target;
+  return Entry;
+}
+
+inline void SetGuid(Call& Entry, const EFI_GUID* Guid) {
+  if (Guid != nullptr) {
+    Entry.Guid = *Guid;
+    Entry.HasGuid = true;
+  }
+}
+
+inline std::u16string TextOf(const CHAR16* Text) {
+  return Text != nullptr ? std::u16string(Text) : std::u16string();
+}
+
+bool SameNameIgnoringCase(std::u16string_view First, std::u16string_view Second);
+std::vector<std::u16string> SplitPath(std::u16string_view Path);  // on '\\' and '/'
+std::string PathOf(const Node* Target);  // "\\a\\b" for messages
+
+// Filling the protocol records.
+void InitBootServices(FirmwareState& S);
+void InitConsoles(FirmwareState& S);
+void InitFileSystem(Volume& Owner);
+void InitFileProtocol(EFI_FILE_PROTOCOL& Protocol, bool Nul);
+void InitShells(FirmwareState& S);
+
+}  // namespace sim
