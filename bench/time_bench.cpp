@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "host_compat.h"
 #include "entry/firmware.h"
 #include "libc/runtime_block.h"
 #include "shell/shell_context.h"

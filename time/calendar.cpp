@@ -41,6 +41,7 @@ struct CivilTables {
       }
     }
   }
+  // days_in_month, in a form the compiler can read here.
   static constexpr INT32 days_in_month_values[2][12] = {
       {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
       {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
@@ -64,16 +65,17 @@ INT32 MonthLength(INT32 Year, INT32 Month) { return days_in_month[is_leap_year(Y
 // used, and the one year past the top (2^31) has the flag of the wrapped one.
 INT32 WrappedYear(INT32 Year, INT32 Delta) { return INT32(UINT32(Year) + UINT32(Delta)); }
 
-// Local seconds since the epoch of a calendar-valid record (month 0..11, day
-// within its month, hour, minute and second within their ranges) in year Year.
-// Years beyond those that any probe can show (any 32-bit instant moved by any
-// 32-bit offset) map to values beyond every probe, which keeps the order the field-by-field comparison gives.
 // Days since the epoch of a calendar-valid date in a year of the table.
 INT32 CivilDaysOf(const struct tm* Record, INT32 Year) {
   return Civil.year_start[Year - CivilFirstYear] +
          DaysBeforeMonth[is_leap_year(Year)][Record->tm_mon] + Record->tm_mday - 1;
 }
 
+// Local seconds since the epoch of a calendar-valid record (month 0..11, day
+// within its month, hour, minute and second within their ranges) in year Year.
+// Years beyond those that any probe can show (any 32-bit instant moved by any
+// 32-bit offset) map to values beyond every probe, which keeps the order that
+// the field-by-field comparison gives.
 INT64 LocalSecondsOf(const struct tm* Record, INT32 Year) {
   constexpr INT64 Beyond = INT64(1) << 40;
   if (Year < CivilFirstYear) return -Beyond;

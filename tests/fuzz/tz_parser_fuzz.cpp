@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host_compat.h"
 #include "time/calendar.h"
 #include "time/zone_index.h"
 #include "time/zone_rules.h"
