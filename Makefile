@@ -1,5 +1,6 @@
-# pwd.efi: the images are built here with clang and lld-link; the host tests,
-# benchmarks and fuzzers are built by CMake in build/host32 and build/host64.
+# pwd.efi: the images are built here with clang and lld-link; the host tests
+# are built by CMake in build/host32 and build/host64, the fuzzers in build/fuzz
+# and the benchmarks in build/bench32 and build/bench64.
 
 BUILD      := build
 ARCH       ?= ia32
@@ -21,7 +22,7 @@ TARGET_ia32 := i686-unknown-windows
 TARGET_x64  := x86_64-unknown-windows
 EXTRA_x64   := -mno-red-zone
 
-.PHONY: all images check run bench fuzz deps host32 host64 clean
+.PHONY: all images check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -58,6 +59,54 @@ check: deps
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/host32 -j $(JOBS) --output-on-failure
+	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_CHECK_SECONDS)
+
+# --- fuzzing ------------------------------------------------------------------
+# Every tests/fuzz/*_fuzz.cpp is a libFuzzer target, built with clang in
+# build/fuzz. `make check` runs each for FUZZ_CHECK_SECONDS; `make fuzz` for
+# FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600). The corpus of each target is kept
+# in build/fuzz/corpus/<target>, inputs that fail in build/fuzz/artifacts.
+
+FUZZ_TARGETS       := $(basename $(notdir $(wildcard tests/fuzz/*_fuzz.cpp)))
+FUZZ_SECONDS       ?= 600
+FUZZ_CHECK_SECONDS ?= 60
+
+fuzz-build: deps
+	@cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_HOST_BITS=64 -DRT_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=$(CLANG) -DCMAKE_CXX_COMPILER=$(CLANG)++ >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz-run: fuzz-build
+	@mkdir -p $(BUILD)/fuzz/artifacts
+	@set -e; for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)/fuzz/corpus/$$target; \
+	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
+	  $(BUILD)/fuzz/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$target- $(BUILD)/fuzz/corpus/$$target \
+	    2>$(BUILD)/fuzz/$$target.log || { tail -n 40 $(BUILD)/fuzz/$$target.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units|^Done' $(BUILD)/fuzz/$$target.log || true; \
+	done
+
+fuzz: fuzz-run
+
+# --- benchmarks -----------------------------------------------------------------
+# Google Benchmark in a 32-bit and a 64-bit build without sanitizers (-O2);
+# the 32-bit one needs Debian's i386 packages, which only this target installs.
+
+BENCH_PACKAGES := libbenchmark-dev libbenchmark-dev:i386 libstb-dev
+BENCH_ARGS     ?= --benchmark_min_time=0.05 --benchmark_repetitions=7 \
+  --benchmark_enable_random_interleaving=true
+
+bench:
+	@tools/ensure-packages $(BENCH_PACKAGES)
+	@set -e; for bits in 32 64; do \
+	  cmake -S . -B $(BUILD)/bench$$bits -DCMAKE_BUILD_TYPE= -DRT_HOST_BITS=$$bits -DRT_BENCH=ON >/dev/null; \
+	  cmake --build $(BUILD)/bench$$bits -j $(JOBS) --target rt_bench; \
+	done
+	@set -e; for bits in 32 64; do \
+	  $(BUILD)/bench$$bits/bench/rt_bench $(BENCH_ARGS) >$(BUILD)/bench$$bits/results.txt 2>&1; \
+	  sed -n '/^Summaries of the benchmarks/,$$p' $(BUILD)/bench$$bits/results.txt; \
+	done
 
 run: deps
 	$(MAKE) --no-print-directory images

@@ -59,6 +59,8 @@ struct ArgumentSource {
 // Where the characters go: stores end at Limit, the slot kept for the
 // terminator; when measuring nothing is stored and only the length grows (it
 // saturates rather than wrap, so a caller never sizes a buffer from a short count).
+// Fills go through FillCharsOf; runs of text are copied by Copy, which checks the
+// limit once per run.
 template <UINTN Width>
 struct Output {
   UINT8* Position;
@@ -74,6 +76,7 @@ struct Output {
   }
 
   void Fill(UINT16 Character, UINT32 Repeat) {
+    if (Repeat == 0) return;
     if (Measuring) {
       Grow(Repeat);
     } else {
@@ -81,19 +84,44 @@ struct Output {
     }
   }
 
-  template <typename TextChar>
-  void Text(const TextChar* Characters, UINT32 Count) {
+  static void Store(UINT8* At, UINT16 Character) {
+    At[0] = UINT8(Character);
+    if constexpr (Width == 2) At[1] = UINT8(Character >> 8);
+  }
+
+  // Count characters from Characters on; Step -1 reads backwards (digits).
+  template <typename TextChar, int Step = 1>
+  void Copy(const TextChar* Characters, UINT32 Count) {
     if (Measuring) {
       Grow(Count);
       return;
     }
     UINTN Room = UINTN(Limit - Position) / Width;
-    if (Count > Room) Count = UINT32(Room);
-    for (UINT32 Index = 0; Index < Count; ++Index) {
-      Position = FillCharsOf<Width>(Position, UINT16(Characters[Index]), Limit, 1);
+    UINTN Left = Count < Room ? Count : Room;
+    UINT8* At = Position;
+    if constexpr (Step == 1 && sizeof(TextChar) == Width) {
+      // The same width in and out: a word at a time while whole words remain.
+      for (; Left * Width >= sizeof(UINTN); Left -= sizeof(UINTN) / Width) {
+        __builtin_memcpy(At, Characters, sizeof(UINTN));
+        At += sizeof(UINTN);
+        Characters += sizeof(UINTN) / Width;
+      }
     }
+    for (; Left > 0; --Left) {
+      Store(At, UINT16(*Characters));
+      Characters += Step;
+      At += Width;
+    }
+    Position = At;
   }
 };
+
+// Zero, '%' and the line ends; everything else is a plain character. One
+// comparison decides for letters and digits.
+inline bool StartsItem(UINT32 Character) {
+  return Character <= '%' &&
+         (Character == 0 || Character == '%' || Character == '\n' || Character == '\r');
+}
 
 template <typename TextChar>
 UINT32 CountText(const TextChar* Text, UINT32 Limit) {
@@ -102,7 +130,15 @@ UINT32 CountText(const TextChar* Text, UINT32 Limit) {
   return Count;
 }
 
-// One format item: the state that the option word does not hold.
+// The format's characters, 8-bit or UCS-2 as the options say.
+inline UINT32 FormatAt(const UINT8* Cursor, bool Wide) {
+  if (!Wide) return *Cursor;
+  UINT16 Unit;
+  __builtin_memcpy(&Unit, Cursor, sizeof(Unit));
+  return Unit;
+}
+
+// One format item: the option word and the state that it does not hold.
 struct Item {
   UINT32 Flags;
   UINT32 FieldWidth;
@@ -111,15 +147,15 @@ struct Item {
   UINT32 DigitCount;  // digits of a number
   UINT32 GroupCounter;
   CHAR8 Prefix;       // 0, ' ', '+' or '-'
-  BOOLEAN ConsumeNext;
+  bool ConsumeNext;   // a line end that takes the next format character with it
   const VOID* Text;   // for a number: its most significant digit
   CHAR16 OneCharacter[2];
   CHAR8 Local[LocalTextSize];
 };
 
-// The text of the item that Conversion ends: takes its arguments, and builds
+// The text of the item that Conversion ends: takes its arguments and builds
 // numbers, GUIDs, times and unnamed status codes in the item's local buffer.
-// Shared by every character width, so kept out of line.
+// The same for every character width, so kept out of line once.
 __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 Next,
                                            ArgumentSource& Arguments) {
   UINT64 Value = 0;
@@ -224,9 +260,10 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
 
   if ((It.Flags & FmtSignSpace) != 0) It.Prefix = ' ';
   if ((It.Flags & FmtSignPlus) != 0) It.Prefix = '+';
-  if ((It.Flags & FmtHex) == 0) {
+  if ((It.Flags & FmtHex) != 0) {
+    It.Flags &= ~FmtGroupDigits;  // grouping is for decimal digits only
+  } else {
     if ((It.Flags & FmtGroupDigits) != 0) {
-      It.GroupCounter = 3;  // grouping on; the start value follows below
       It.Flags &= ~FmtZeroFill;
       It.Precision = 1;
     }
@@ -241,11 +278,9 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
   UINT32 Count = UINT32(Top - It.Local);
   if (Value == 0 && It.Precision == 0) Count = 0;
   It.DigitCount = Count;
-  if (It.GroupCounter != 0) {
+  if ((It.Flags & FmtGroupDigits) != 0) {
     It.GroupCounter = (3 - Count % 3) % 3;
     if (Count != 0) Count += (Count - 1) / 3;
-  } else {
-    It.Flags &= ~FmtGroupDigits;
   }
   if (It.Prefix != 0) {
     ++Count;
@@ -258,100 +293,110 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
   }
 }
 
-// Reads the flags, width and precision of an item that starts at Cursor (a
-// '%' or a line end) and prepares its text. Returns the position of the
-// character that ends the item.
-template <typename FormatChar>
-__attribute__((noinline)) const FormatChar* ParseItem(Item& It, const FormatChar* Cursor,
-                                                      UINT32 Options, ArgumentSource& Arguments) {
+// One '%' item that starts at Cursor: reads its flags, width and precision,
+// has PrepareItem build its text, and emits it: width fill, then the prefix and
+// zeros of a number or the spaces of a string's precision, then the text, then
+// the fill of a left-aligned field. Returns the position of the character that
+// ended the item. Shared by both format widths, so that the engine stays small.
+template <UINTN OutWidth>
+__attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const UINT8* Cursor,
+                                                  UINT32 Options, ArgumentSource& Arguments) {
+  const bool WideFormat = (Options & FmtFormatUcs2) != 0;
+  const UINTN Step = WideFormat ? 2 : 1;
+  Item It;
   It.Flags = Options & FmtCallerBits;
   It.FieldWidth = 0;
   It.Precision = 1;
-  It.GroupCounter = 0;
   It.Prefix = 0;
-  It.ConsumeNext = FALSE;
+  It.ConsumeNext = false;
   It.OneCharacter[1] = 0;
 
-  UINT32 Character = *Cursor;
-  if (Character == '%') {
-    for (;;) {
-      Character = *++Cursor;
-      UINT32 Value = 0;
-      switch (Character) {
-        case '-': It.Flags |= FmtAlignLeft; continue;
-        case '+': It.Flags |= FmtSignPlus; continue;
-        case ' ': It.Flags |= FmtSignSpace; continue;
-        case ',': It.Flags |= FmtGroupDigits; continue;
-        case '.': It.Flags |= FmtHasPrecision; continue;
-        case 'l':
-        case 'L': It.Flags |= FmtValue64; continue;
-        case '*':
-          Value = Arguments.Take32();
-          break;
-        case '0':
-          // A zero that starts a number is the flag; the number is read all the same.
-          if ((It.Flags & FmtHasPrecision) == 0) It.Flags |= FmtZeroFill;
-          [[fallthrough]];
-        case '1': case '2': case '3': case '4': case '5':
-        case '6': case '7': case '8': case '9':
-          while (*Cursor >= '0' && *Cursor <= '9') Value = Value * 10 + UINT32(*Cursor++ - '0');
-          --Cursor;
-          break;
-        default:
-          PrepareItem(It, Character, Character != 0 ? UINT32(Cursor[1]) : 0, Arguments);
-          return Cursor;
+  UINT32 Character;
+  for (;;) {
+    Cursor += Step;
+    Character = FormatAt(Cursor, WideFormat);
+    UINT32 Value = 0;
+    // Letters and digits first, by comparison: most items are a conversion
+    // letter after a width, and a jump table per character costs more.
+    if (Character >= 'A') {
+      if ((Character | 0x20) != 'l') break;
+      It.Flags |= FmtValue64;
+      continue;
+    }
+    if (Character - '0' <= 9) {
+      // A zero that starts a number is the flag; the number is read all the same.
+      if (Character == '0' && (It.Flags & FmtHasPrecision) == 0) It.Flags |= FmtZeroFill;
+      for (;;) {
+        Value = Value * 10 + (Character - '0');
+        UINT32 Next = FormatAt(Cursor + Step, WideFormat);
+        if (Next - '0' > 9) break;
+        Cursor += Step;
+        Character = Next;
       }
-      if ((It.Flags & FmtHasPrecision) != 0) {
-        It.Precision = Value;
-      } else {
-        It.FieldWidth = Value;
-        It.Flags |= FmtHasWidth;
-      }
+    } else if (Character == '*') {
+      Value = Arguments.Take32();
+    } else if (Character == '-') {
+      It.Flags |= FmtAlignLeft;
+      continue;
+    } else if (Character == '+') {
+      It.Flags |= FmtSignPlus;
+      continue;
+    } else if (Character == ' ') {
+      It.Flags |= FmtSignSpace;
+      continue;
+    } else if (Character == ',') {
+      It.Flags |= FmtGroupDigits;
+      continue;
+    } else if (Character == '.') {
+      It.Flags |= FmtHasPrecision;
+      continue;
+    } else {
+      break;
+    }
+    if ((It.Flags & FmtHasPrecision) != 0) {
+      It.Precision = Value;
+    } else {
+      It.FieldWidth = Value;
+      It.Flags |= FmtHasWidth;
     }
   }
-  PrepareItem(It, Character, UINT32(Cursor[1]), Arguments);
-  return Cursor;
-}
+  PrepareItem(It, Character, Character != 0 ? FormatAt(Cursor + Step, WideFormat) : 0, Arguments);
+  if (It.ConsumeNext) Cursor += Step;
 
-// The output stage, the same for every item: width fill, then the prefix and
-// zeros of a number or the spaces of a string's precision, then the text, then
-// the fill of a left-aligned field.
-template <UINTN OutWidth>
-__attribute__((noinline)) VOID EmitItem(Output<OutWidth>& Out, const Item& It) {
-  UINT32 Flags = It.Flags;
-  UINT32 Count = It.Count;
-  UINT32 Precision = It.Precision < Count ? Count : It.Precision;
-  UINT32 Padding = It.FieldWidth > Precision ? It.FieldWidth - Precision : 0;
-  if ((Flags & (FmtHasWidth | FmtAlignLeft)) == FmtHasWidth) Out.Fill(' ', Padding);
+  // The output stage, the same for every item.
+  const UINT32 Flags = It.Flags;
+  const UINT32 Count = It.Count;
+  const UINT32 Precision = It.Precision < Count ? Count : It.Precision;
+  const UINT32 Padding = It.FieldWidth > Precision ? It.FieldWidth - Precision : 0;
+  if ((Flags & FmtAlignLeft) == 0) Out.Fill(' ', Padding);
   if ((Flags & FmtDigits) != 0) {
     if (It.Prefix != 0) Out.Fill(UINT8(It.Prefix), 1);
     Out.Fill('0', Precision - Count);
-    if (Out.Measuring) {
+    const auto* Digit = static_cast<const CHAR8*>(It.Text);
+    if ((Flags & FmtGroupDigits) == 0) {
+      Out.template Copy<CHAR8, -1>(Digit, It.DigitCount);
+    } else if (Out.Measuring) {
       Out.Grow(Count - (It.Prefix != 0 ? 1 : 0));
     } else {
-      const auto* Digit = static_cast<const CHAR8*>(It.Text);
       UINT32 GroupCounter = It.GroupCounter;
       for (UINT32 Index = 0; Index < It.DigitCount && !Out.Full(); ++Index) {
-        Out.Position = FillCharsOf<OutWidth>(Out.Position, UINT8(*Digit--), Out.Limit, 1);
-        if ((Flags & FmtGroupDigits) != 0 && ++GroupCounter == 3) {
+        Out.Fill(UINT8(*Digit--), 1);
+        if (++GroupCounter == 3) {
           GroupCounter = 0;
-          if (Index + 1 < It.DigitCount) {
-            Out.Position = FillCharsOf<OutWidth>(Out.Position, ',', Out.Limit, 1);
-          }
+          if (Index + 1 < It.DigitCount) Out.Fill(',', 1);
         }
       }
     }
   } else {
     Out.Fill(' ', Precision - Count);
     if ((Flags & FmtTextUcs2) != 0) {
-      Out.Text(static_cast<const UINT16*>(It.Text), Count);
+      Out.Copy(static_cast<const UINT16*>(It.Text), Count);
     } else {
-      Out.Text(static_cast<const UINT8*>(It.Text), Count);
+      Out.Copy(static_cast<const UINT8*>(It.Text), Count);
     }
   }
-  if ((Flags & (FmtHasWidth | FmtAlignLeft)) == (FmtHasWidth | FmtAlignLeft)) {
-    Out.Fill(' ', Padding);
-  }
+  if ((Flags & FmtAlignLeft) != 0) Out.Fill(' ', Padding);
+  return Cursor;
 }
 
 template <UINTN OutWidth, typename FormatChar>
@@ -364,26 +409,68 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
   }
 
   const FormatChar* Cursor = Format;
-  Item It;
   for (;;) {
     UINT32 Character = *Cursor;
     if (Character == 0 || Out.Full()) break;
-    if (Character != '%' && Character != '\n' && Character != '\r') {
-      // A plain character is an item of its own: one UCS-2 character, no width.
-      Out.Fill(UINT16(Character), 1);
-      ++Cursor;
+    if (!StartsItem(Character)) {
+      // Plain characters: each an item of its own, one UCS-2 character with no
+      // width, so a run of them is copied as it stands, up to the limit.
+      if (Out.Measuring) {
+        const FormatChar* Run = Cursor;
+        while (!StartsItem(*++Cursor)) {
+        }
+        Out.Grow(UINT32(Cursor - Run));
+      } else {
+        UINT8* At = Out.Position;
+        do {
+          Out.Store(At, UINT16(Character));
+          At += OutWidth;
+          Character = *++Cursor;
+        } while (!StartsItem(Character) && At < Out.Limit);
+        Out.Position = At;
+      }
       continue;
     }
-    Cursor = ParseItem(It, Cursor, Options, Arguments);
-    EmitItem(Out, It);
+    if (Character != '%') {
+      // A line end in the text: CR LF for LF, LF CR and CR LF; CR alone stays.
+      UINT32 Next = Cursor[1];
+      bool Pair = Next == (Character == '\n' ? '\r' : '\n');
+      bool LineFeed = Character == '\n' || Pair;
+      Out.Fill('\r', 1);
+      if (LineFeed) Out.Fill('\n', 1);
+      Cursor += Pair ? 2 : 1;
+      continue;
+    }
+    Cursor = reinterpret_cast<const FormatChar*>(
+        FormatItem(Out, reinterpret_cast<const UINT8*>(Cursor), Options, Arguments));
     if (*Cursor == 0) break;  // the format ended inside the item
-    Cursor += It.ConsumeNext ? 2 : 1;
+    ++Cursor;
   }
 
   if (Out.Measuring) return Out.Measured;
   // The terminator's slot lies just before Limit + OutWidth, so there is always room.
   Out.Position = FillCharsOf<OutWidth>(Out.Position, 0, Out.Limit + OutWidth, 1);
   return UINT32(UINTN(Out.Position - Buffer) / OutWidth - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The decimal digits of Value, least significant first, after Digit; exactly
+// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
+// per division, so that the chain of dependent divisions is half as long.
+CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
+  while (Value >= 100 || Minimum > 2) {
+    UINT32 Pair = Value % 100;
+    Value /= 100;
+    *++Digit = CHAR8('0' + Pair % 10);
+    *++Digit = CHAR8('0' + Pair / 10);
+    Minimum -= 2;
+  }
+  *++Digit = CHAR8('0' + Value % 10);
+  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
+  return Digit;
 }
 
 }  // namespace
@@ -403,25 +490,18 @@ CHAR8* ValueToDigits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
   while (Value > 0xFFFFFFFFu) {
     UINT32 Chunk = 0;
     Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
-    for (int Index = 0; Index < 9; ++Index) {
-      *++Digit = DigitTable[Chunk % 10];
-      Chunk /= 10;
-    }
+    Digit = DecimalDigits(Digit, Chunk, 9);
   }
-  UINT32 Rest = UINT32(Value);
-  do {
-    *++Digit = DigitTable[Rest % 10];
-    Rest /= 10;
-  } while (Rest != 0);
-  return Digit;
+  return DecimalDigits(Digit, UINT32(Value), 1);
 }
 
 UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format,
                     va_list* VarArgs, const UINTN* ArgArray) {
   Options &= FmtCallerBits;
-  va_list Copy;
-  ArgumentSource Arguments = {&Copy, ArgArray};
-  if (ArgArray == nullptr) va_copy(Copy, *VarArgs);
+  // The caller's list itself, not a va_copy: a copy would read back the list's
+  // fields just stored by the caller's va_start, which costs more than all the
+  // formatting of a short line.
+  ArgumentSource Arguments = {VarArgs, ArgArray};
 
   auto* Out = static_cast<UINT8*>(Buffer);
   UINT32 Result;
@@ -440,7 +520,6 @@ UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format
       break;
   }
 
-  if (ArgArray == nullptr) va_end(Copy);
   return Result;
 }
 

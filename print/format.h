@@ -43,8 +43,9 @@ inline constexpr UINT32 FmtCallerBits = FmtOutUcs2 | FmtFormatUcs2 | FmtMeasureO
 // does not fit is cut at Size - 1 characters and still terminated, and Size 0
 // stores nothing. With FmtMeasureOnly, or with a null Buffer, nothing is stored
 // and the result is the length of the complete output, whatever Size is (it
-// saturates at 0xFFFFFFFF). Arguments come from ArgArray when it is not null, and
-// otherwise from a copy of *VarArgs, which the engine leaves where it was.
+// saturates at 0xFFFFFFFF). Arguments come from ArgArray when it is not null
+// (VarArgs is then not touched and may be null), and otherwise from *VarArgs,
+// which the engine advances past the arguments it took.
 UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format,
                     va_list* VarArgs, const UINTN* ArgArray);
 
@@ -69,10 +70,16 @@ inline UINT8* FillCharsOf(UINT8* Position, UINT16 Character, const UINT8* Limit,
   if (Position >= Limit) return Position;
   UINTN Room = UINTN(Limit - Position) / Width;
   if (Repeat > Room) Repeat = Room;
-  for (UINTN Index = 0; Index < Repeat; ++Index) {
+  UINT8* End = Position + Repeat * Width;
+  // A word of copies at a time while whole words fit, then one by one.
+  constexpr UINTN Ones = ~UINTN(0) / (Width == 1 ? 0xFF : 0xFFFF);
+  const UINTN Pattern = Ones * (Width == 1 ? UINT8(Character) : Character);
+  for (; UINTN(End - Position) >= sizeof(UINTN); Position += sizeof(UINTN)) {
+    __builtin_memcpy(Position, &Pattern, sizeof(UINTN));
+  }
+  for (; Position < End; Position += Width) {
     Position[0] = UINT8(Character);
     if constexpr (Width == 2) Position[1] = UINT8(Character >> 8);
-    Position += Width;
   }
   return Position;
 }
