@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "entry/firmware.h"
 #include "libc/runtime_block.h"
 #include "shell/shell_context.h"
@@ -44,7 +45,18 @@ std::vector<rt::INT32> Instants;
 std::vector<rt::tm> OurRecords;
 std::vector<struct ::tm> HostRecords;
 
-void SetUp() {
+bool AnswersMatch = false;
+size_t CheckedDifferences = 0;
+size_t CheckedRepeated = 0;
+
+bool CheckAnswers();
+
+// Once, before the first timing: the zone on both sides, the dates, and the
+// check of every answer.
+void SetUpOnce() {
+  static bool Done = false;
+  if (Done) return;
+  Done = true;
   BenchShell.GetEnv = BenchGetEnv;
   BenchBootServices.AllocatePool = BenchAllocatePool;
   rt::FirmwareContext.BootServices = &BenchBootServices;
@@ -73,6 +85,7 @@ void SetUp() {
     Ours.tm_isdst = -1;
     OurRecords.push_back(Ours);
   }
+  AnswersMatch = CheckAnswers();
 }
 
 bool InRepeatedHour(rt::INT32 Time) {
@@ -114,13 +127,13 @@ bool CheckAnswers() {
       ++Differences;
     }
   }
-  printf("answers checked: %zu dates, %zu differences from the plain bisection or the host "
-         "(%zu in a repeated hour compared with the plain bisection only)\n",
-         Count, Differences, Repeated);
+  CheckedDifferences = Differences;
+  CheckedRepeated = Repeated;
   return Differences == 0;
 }
 
 void BM_ours_mktime(benchmark::State& State) {
+  SetUpOnce();
   size_t Index = 0;
   for (auto _ : State) {
     rt::tm Record = OurRecords[Index];
@@ -131,6 +144,7 @@ void BM_ours_mktime(benchmark::State& State) {
 }
 
 void BM_host_mktime(benchmark::State& State) {
+  SetUpOnce();
   size_t Index = 0;
   for (auto _ : State) {
     struct ::tm Record = HostRecords[Index];
@@ -141,6 +155,7 @@ void BM_host_mktime(benchmark::State& State) {
 }
 
 void BM_ours_local(benchmark::State& State) {
+  SetUpOnce();
   size_t Index = 0;
   rt::tm Record = {};
   for (auto _ : State) {
@@ -151,6 +166,7 @@ void BM_ours_local(benchmark::State& State) {
 }
 
 void BM_host_localtime_r(benchmark::State& State) {
+  SetUpOnce();
   size_t Index = 0;
   struct ::tm Record = {};
   for (auto _ : State) {
@@ -166,33 +182,23 @@ BENCHMARK(BM_host_mktime);
 BENCHMARK(BM_ours_local);
 BENCHMARK(BM_host_localtime_r);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    for (const Run& Entry : Runs) Times[Entry.benchmark_name()] = Entry.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(Runs);
-  }
-  std::map<std::string, double> Times;
-};
+void PrintRatios(const bench::Times& Results) {
+  auto Ratio = [&](const char* Ours, const char* Host, const char* What) {
+    const auto OursTime = Results.find(Ours);
+    const auto HostTime = Results.find(Host);
+    if (OursTime == Results.end() || HostTime == Results.end()) return;
+    printf("time: %-32s ours %7.1f ns, host %7.1f ns, ours / host %.2f\n", What, OursTime->second,
+           HostTime->second, OursTime->second / HostTime->second);
+  };
+  printf("time: TZ=%s, %zu dates from 1970 through 2037\n", Rule, Count);
+  Ratio("BM_ours_mktime", "BM_host_mktime", "mktime");
+  Ratio("BM_ours_local", "BM_host_localtime_r", "local conversion / localtime_r");
+  printf("time: answers checked on all %zu dates: %zu differ from the plain bisection or the host "
+         "(%zu clock times of a repeated hour compared with the plain bisection only)\n",
+         Count, CheckedDifferences, CheckedRepeated);
+  if (!AnswersMatch) printf("time: ANSWERS DIFFER, the figures above mean nothing\n");
+}
+
+const bool SummaryAdded = bench::AddSummary(PrintRatios);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SetUp();
-  if (!CheckAnswers()) return 1;
-  RatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  const int Bits = int(sizeof(void*) * 8);
-  auto Ratio = [&](const char* Ours, const char* Host) {
-    if (Reporter.Times.count(Ours) == 0 || Reporter.Times.count(Host) == 0) return;
-    printf("%d-bit %-22s ours %7.1f ns, host %7.1f ns, ratio %.2f\n", Bits, Ours + 3,
-           Reporter.Times[Ours], Reporter.Times[Host], Reporter.Times[Ours] / Reporter.Times[Host]);
-  };
-  printf("TZ=%s\n", Rule);
-  Ratio("BM_ours_mktime", "BM_host_mktime");
-  Ratio("BM_ours_local", "BM_host_localtime_r");
-  benchmark::Shutdown();
-  return 0;
-}
