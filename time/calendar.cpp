@@ -16,6 +16,43 @@ constexpr INT32 DaysBeforeMonth[2][12] = {
     {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
 };
 
+// The first day of each year that a 32-bit instant moved by any 32-bit offset
+// can fall in, in days since the epoch, and the month of each day of the
+// year; built by the compiler.
+constexpr INT32 CivilFirstYear = 1832;
+constexpr INT32 CivilLastYear = 2108;
+constexpr INT32 CivilYears = CivilLastYear - CivilFirstYear + 1;
+
+struct CivilTables {
+  INT32 year_start[CivilYears + 1];
+  UINT8 month_of_day[2][366];
+  constexpr CivilTables() : year_start(), month_of_day() {
+    INT32 Day = 0;
+    for (INT32 Year = 1970; Year > CivilFirstYear; --Year) Day -= is_leap_year(Year - 1) ? 366 : 365;
+    for (INT32 Index = 0; Index <= CivilYears; ++Index) {
+      year_start[Index] = Day;
+      Day += is_leap_year(CivilFirstYear + Index) ? 366 : 365;
+    }
+    for (INT32 Leap = 0; Leap < 2; ++Leap) {
+      for (INT32 Month = 0; Month < 12; ++Month) {
+        for (INT32 Of = 0; Of < days_in_month_values[Leap][Month]; ++Of) {
+          month_of_day[Leap][DaysBeforeMonth[Leap][Month] + Of] = UINT8(Month);
+        }
+      }
+    }
+  }
+  // days_in_month, in a form the compiler can read here.
+  static constexpr INT32 days_in_month_values[2][12] = {
+      {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+      {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+  };
+};
+
+constexpr CivilTables Civil;
+static_assert(Civil.year_start[1970 - CivilFirstYear] == 0);
+static_assert(Civil.year_start[2000 - CivilFirstYear] == 10957);
+static_assert(Civil.month_of_day[1][59] == 1 && Civil.month_of_day[0][59] == 2);
+
 bool FitsInt32(INT64 Value) {
   return Value >= INT64(INT32(0x80000000u)) && Value <= INT64(0x7FFFFFFF);
 }
@@ -28,19 +65,22 @@ INT32 MonthLength(INT32 Year, INT32 Month) { return days_in_month[is_leap_year(Y
 // used, and the one year past the top (2^31) has the flag of the wrapped one.
 INT32 WrappedYear(INT32 Year, INT32 Delta) { return INT32(UINT32(Year) + UINT32(Delta)); }
 
-// Leap days from year 1 to the end of Year, for positive years.
-INT32 LeapDaysThrough(INT32 Year) { return Year / 4 - Year / 100 + Year / 400; }
+// Days since the epoch of a calendar-valid date in a year of the table.
+INT32 CivilDaysOf(const struct tm* Record, INT32 Year) {
+  return Civil.year_start[Year - CivilFirstYear] +
+         DaysBeforeMonth[is_leap_year(Year)][Record->tm_mon] + Record->tm_mday - 1;
+}
 
 // Local seconds since the epoch of a calendar-valid record (month 0..11, day
 // within its month, hour, minute and second within their ranges) in year Year.
-// Years far outside what any 32-bit instant can show map to values beyond every
-// probe, which keeps the order the field-by-field comparison gives.
+// Years beyond those that any probe can show (any 32-bit instant moved by any
+// 32-bit offset) map to values beyond every probe, which keeps the order that
+// the field-by-field comparison gives.
 INT64 LocalSecondsOf(const struct tm* Record, INT32 Year) {
   constexpr INT64 Beyond = INT64(1) << 40;
-  if (Year < 1700) return -Beyond;
-  if (Year > 2200) return Beyond;
-  const INT32 Days = 365 * (Year - 1970) + LeapDaysThrough(Year - 1) - LeapDaysThrough(1969) +
-                     DaysBeforeMonth[is_leap_year(Year)][Record->tm_mon] + Record->tm_mday - 1;
+  if (Year < CivilFirstYear) return -Beyond;
+  if (Year > CivilLastYear) return Beyond;
+  const INT32 Days = CivilDaysOf(Record, Year);
   return INT64(Days) * SecondsPerDay + Record->tm_hour * 3600 + Record->tm_min * 60 +
          Record->tm_sec;
 }
@@ -83,36 +123,98 @@ bool CanBisectBySeconds(const zone_rules* Zone) {
   return true;
 }
 
-// The same bisection, taking the same steps: each probe compares the local
+// Where the bisection's probes first land in [Low, High] (both within
+// -2^31+1 .. 2^31-1, Low <= High), with the step exponent left at that probe.
+// The probes form a binary search tree over that range: 0 at the root, and at
+// depth k the odd multiples of 2^(31-k). While a probe lies outside the
+// interval the search only moves toward it, so the first probe inside is the
+// interval's shallowest node: the member with the most trailing zero bits.
+VOID EnterInterval(INT32 Low, INT32 High, INT32* Time, INT32* Bits) {
+  if (Low <= 0 && High >= 0) {
+    *Time = 0;
+    *Bits = 31;
+    return;
+  }
+  // Negative intervals mirror positive ones.
+  const bool Negative = High < 0;
+  const UINT32 From = Negative ? 0u - UINT32(High) : UINT32(Low);
+  const UINT32 To = Negative ? 0u - UINT32(Low) : UINT32(High);
+  // Clear the bits of To below the highest bit in which it differs from From - 1.
+  const INT32 Differ = 31 - __builtin_clz((From - 1) ^ To);
+  const UINT32 Node = To & ~((UINT32(1) << Differ) - 1);
+  *Time = Negative ? INT32(0u - Node) : INT32(Node);
+  *Bits = __builtin_ctz(Node);
+}
+
+// The same bisection, with the same answer: each probe compares the local
 // seconds of the probe instant with those of Wanted, which orders exactly as
-// the field-by-field comparison since both records are calendar-valid. Far
-// from the answer the order is known without a lookup, from the smallest and
-// largest offset that any lookup can give.
+// the field-by-field comparison since both records are calendar-valid.
+//
+// Only the instants in [Low, High] can carry Wanted's clock time under some
+// type. When at most one transition falls in there, with type Before in
+// effect up to it and After from it on, the probe order changes sign at most
+// once unless both types show the clock time (the repeated hour): the search
+// is then a plain binary search and ends on the one instant that matches, or
+// fails. In the repeated hour, and with more transitions in the interval, the
+// steps are taken one by one, from the first probe that lands in the interval.
 bool BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year, INT32* Found,
                      INT32* ProbeIsDst) {
+  constexpr INT64 Lowest = INT64(INT32(0x80000000u));
+  constexpr INT64 Highest = INT64(0x7FFFFFFF);
   const INT64 Target = LocalSecondsOf(Wanted, Year);
-  const INT32 MinOffset = Zone == nullptr ? 0 : zone_index.min_offset;
-  const INT32 MaxOffset = Zone == nullptr ? 0 : zone_index.max_offset;
-  const INT64 Low = Target - MaxOffset;   // below: probe seconds < Target
-  const INT64 High = Target - MinOffset;  // above: probe seconds > Target
-  if (High < INT64(INT32(0x80000000u)) || Low > INT64(0x7FFFFFFF)) return false;
+  if (Zone == nullptr) {
+    if (Target < Lowest || Target > Highest) return false;
+    *Found = INT32(Target);
+    *ProbeIsDst = 0;
+    return true;
+  }
+  const INT64 Low = Target - zone_index.max_offset;   // below: probe seconds < Target
+  const INT64 High = Target - zone_index.min_offset;  // above: probe seconds > Target
+  if (High < Lowest || Low > Highest) return false;
 
-  INT32 Time = 0;
-  INT32 Bits = 31;
-  INT32 Type = 0;
+  // The types at Low and behind the next transition.
+  const INT32 From = INT32(Low > Lowest ? Low : Lowest);
+  INT32 Next = zone_index.bucket_first[zone_bucket_of(From)];
+  const INT32 Count = Zone->transition_count;
+  while (Next < Count && Zone->transition_times[Next] <= From) ++Next;
+  const INT32 Before = Next == 0 ? zone_index.default_type : Zone->transition_types[Next - 1];
+  INT32 After = Before;
+  INT64 Change = Highest + 1;  // no transition: Before throughout
+  bool Simple = true;
+  if (Next < Count) {
+    Change = Zone->transition_times[Next];
+    After = Zone->transition_types[Next];
+    Simple = Next + 1 >= Count || Zone->transition_times[Next + 1] > High;
+  }
+  const INT64 MatchBefore = Target - Zone->time_types[Before].utc_offset;
+  const INT64 MatchAfter = Target - Zone->time_types[After].utc_offset;
+  const bool HitsBefore = MatchBefore < Change;
+  const bool HitsAfter = MatchAfter >= Change;
+
+  if (Simple && !(HitsBefore && HitsAfter)) {
+    const INT64 Match = HitsBefore ? MatchBefore : MatchAfter;
+    if ((!HitsBefore && !HitsAfter) || Match < Lowest || Match > Highest) return false;
+    *Found = INT32(Match);
+    *ProbeIsDst = Zone->time_types[HitsBefore ? Before : After].is_dst;
+    return true;
+  }
+
+  INT32 Time = INT32(Lowest + 1);
+  INT32 Bits = 0;  // only -2^31 lies inside: the search gets there last
+  if (High > Lowest) {
+    EnterInterval(INT32(Low > Lowest ? Low : Lowest + 1), INT32(High < Highest ? High : Highest),
+                  &Time, &Bits);
+  }
   for (;;) {
     INT64 Order;
-    if (Time < Low) {
+    if (Simple) {
+      Order = INT64(Time) - (Time < Change ? MatchBefore : MatchAfter);
+    } else if (Time < Low) {
       Order = -1;
     } else if (Time > High) {
       Order = 1;
     } else {
-      INT32 Offset = 0;
-      if (Zone != nullptr) {
-        Type = zone_type_by_index(Zone, Time);
-        Offset = Zone->time_types[Type].utc_offset;
-      }
-      Order = INT64(Time) + Offset - Target;
+      Order = INT64(Time) + Zone->time_types[zone_type_by_index(Zone, Time)].utc_offset - Target;
     }
     if (Order == 0) break;
     if (Bits < 0) return false;
@@ -124,7 +226,8 @@ bool BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year
     }
   }
   *Found = Time;
-  *ProbeIsDst = Zone == nullptr ? 0 : Zone->time_types[Type].is_dst;
+  const INT32 Type = Simple ? (Time < Change ? Before : After) : zone_type_by_index(Zone, Time);
+  *ProbeIsDst = Zone->time_types[Type].is_dst;
   return true;
 }
 
@@ -149,23 +252,20 @@ VOID seconds_to_tm(INT32 Time, INT32 Offset, struct tm* Result) {
   if (Weekday < 0) Weekday += 7;
   Result->tm_wday = Weekday;
 
-  // Civil date from a day count, in 400-year eras counted from 0000-03-01: the
-  // day counts of every 32-bit instant and offset stay far above that date.
-  const INT32 FromMarch = Days + 719468;
-  const INT32 Era = FromMarch / DaysPer400Years;
-  const INT32 DayOfEra = FromMarch - Era * DaysPer400Years;
-  const INT32 YearOfEra =
-      (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / (DaysPer400Years - 1)) / 365;
-  const INT32 DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
-  const INT32 MonthFromMarch = (5 * DayOfYear + 2) / 153;
-  const INT32 Day = DayOfYear - (153 * MonthFromMarch + 2) / 5 + 1;
-  const INT32 Month = MonthFromMarch < 10 ? MonthFromMarch + 2 : MonthFromMarch - 10;
-  const INT32 Year = YearOfEra + Era * 400 + (Month <= 1 ? 1 : 0);
+  // The year from an estimate at the mean year length, corrected by the table
+  // (the estimate is never more than one year off).
+  INT32 Year = CivilFirstYear + (Days - Civil.year_start[0]) * 400 / DaysPer400Years;
+  Year += Civil.year_start[Year + 1 - CivilFirstYear] <= Days ? 1 : 0;
+  Year -= Civil.year_start[Year - CivilFirstYear] > Days ? 1 : 0;
+  const INT32* Start = &Civil.year_start[Year - CivilFirstYear];
+  const INT32 DayOfYear = Days - Start[0];
+  const INT32 Leap = Start[1] - Start[0] - 365;
+  const INT32 Month = Civil.month_of_day[Leap][DayOfYear];
 
   Result->tm_year = Year - 1900;
   Result->tm_mon = Month;
-  Result->tm_mday = Day;
-  Result->tm_yday = DaysBeforeMonth[is_leap_year(Year)][Month] + Day - 1;
+  Result->tm_mday = DayOfYear - DaysBeforeMonth[Leap][Month] + 1;
+  Result->tm_yday = DayOfYear;
   Result->tm_isdst = 0;
 }
 
@@ -275,9 +375,11 @@ INT32 find_time_once(struct tm* Record, INT32* Ok, INT32 FoldSeconds) {
   const zone_rules* Zone = local_zone;
   INT32 Time = 0;
   INT32 ProbeIsDst = 0;
-  const bool Found = CanBisectBySeconds(Zone) ? BisectBySeconds(Zone, &Work, Year, &Time, &ProbeIsDst)
-                                              : BisectByProbes(&Work, &Time, &ProbeIsDst);
+  const bool BySeconds = CanBisectBySeconds(Zone);
+  const bool Found = BySeconds ? BisectBySeconds(Zone, &Work, Year, &Time, &ProbeIsDst)
+                               : BisectByProbes(&Work, &Time, &ProbeIsDst);
   if (!Found) return -1;
+  bool Shifted = false;
 
   // The clock time exists, but under the other type: try the instants that
   // show it under the wanted one.
@@ -297,6 +399,7 @@ INT32 find_time_once(struct tm* Record, INT32* Ok, INT32 FoldSeconds) {
         if (tm_compare(&Probe, &Work) == 0 && Probe.tm_isdst == Work.tm_isdst) {
           Time = INT32(Candidate);
           Matched = true;
+          Shifted = true;
         }
       }
     }
@@ -304,7 +407,24 @@ INT32 find_time_once(struct tm* Record, INT32* Ok, INT32 FoldSeconds) {
   }
 
   if (add_overflows(&Time, Saved) != 0) return -1;
-  local_seconds_to_tm(Time, Record);
+  if (BySeconds && Saved == 0 && !Shifted) {
+    // The instant shows the working copy's clock time under a type whose name
+    // tzname already holds: the conversion would give these very fields.
+    const INT32 Days = CivilDaysOf(&Work, Year);
+    INT32 Weekday = (Days + 4) % 7;
+    if (Weekday < 0) Weekday += 7;
+    Record->tm_year = Work.tm_year;
+    Record->tm_mon = Work.tm_mon;
+    Record->tm_mday = Work.tm_mday;
+    Record->tm_hour = Work.tm_hour;
+    Record->tm_min = Work.tm_min;
+    Record->tm_sec = Work.tm_sec;
+    Record->tm_wday = Weekday;
+    Record->tm_yday = DaysBeforeMonth[is_leap_year(Year)][Work.tm_mon] + Work.tm_mday - 1;
+    Record->tm_isdst = ProbeIsDst;
+  } else {
+    local_seconds_to_tm(Time, Record);
+  }
   *Ok = 1;
   return Time;
 }

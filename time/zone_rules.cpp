@@ -302,16 +302,24 @@ VOID tzset() {
     load_utc_default();
     return;
   }
-  // A value that does not fit the scratch area is never copied: it counts as
-  // an invalid setting, and is too long to be cached.
-  const UINTN Length = StrLen16(Value);
-  const bool Fits = Length < NarrowScratchLength;
+  // Narrowed unit by unit up to the terminator. A value that does not fit the
+  // scratch area is read no further than the area's length and counts as an
+  // invalid setting, too long to be cached.
   CHAR8* Text = Block->narrow_scratch;
-  if (Fits) {
-    NarrowString(Text, Value);
-    if (tz_cache_state > 0 && StrCompare8(Text, tz_cached_value) == 0) return;
+  UINTN Units = 0;
+  for (; Units < NarrowScratchLength; ++Units) {
+    const CHAR16 Unit = Value[Units];
+    Text[Units] = CHAR8(Unit & 0xFF);
+    if (Unit == 0) break;
   }
-  if (Fits && Length < TzCacheLength) {
+  const bool Fits = Units < NarrowScratchLength;
+  if (Fits && tz_cache_state > 0) {
+    // Both texts end within their arrays, the cached one within 256 bytes.
+    UINTN Index = 0;
+    while (Text[Index] != 0 && Text[Index] == tz_cached_value[Index]) ++Index;
+    if (Text[Index] == tz_cached_value[Index]) return;
+  }
+  if (Fits && StrLen8(Text) < TzCacheLength) {
     tz_cache_state = 1;
     CopyBounded8(tz_cached_value, Text, TzCacheLength);
   } else {

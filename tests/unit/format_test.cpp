@@ -395,6 +395,7 @@ TEST(FormatMeasure, MeasuresTheWholeTextWhateverTheSize) {
   EXPECT_EQ(std::string(Text, 4), "qqqq") << "size 0 stores nothing, not even a terminator";
   EXPECT_EQ(FormatFlagged(Text, 1, 0, "%7d", 12345), 0u);
   EXPECT_EQ(Text[0], '\0');
+  EXPECT_EQ(FormatFlagged(nullptr, 3, 0, "%7d", 12345), 7u) << "a null buffer only measures";
 }
 
 // --- FillChars and ValueToDigits ------------------------------------------------

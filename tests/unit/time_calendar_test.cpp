@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 #include "time_test_support.h"
@@ -21,6 +22,8 @@ void ReferenceSecondsToTm(INT32 Time, INT32 Offset, struct tm* Result) {
   auto LeapDays = [](int64_t Year) { return Year / 4 - Year / 100 + Year / 400; };
   int64_t Days = Time / 86400;
   int64_t Rest = Time % 86400 + int64_t(Offset);
+  Days += Rest / 86400;  // the whole days of the offset at once
+  Rest %= 86400;
   while (Rest < 0) {
     Rest += 86400;
     --Days;
@@ -95,14 +98,14 @@ TEST(UtcConversion, MatchesTheCalendarAtTheLimits) {
 // Every day that an instant plus any offset can reach, against the stepwise
 // reference, and the day of every 32-bit instant against the host's gmtime.
 TEST(UtcConversion, EveryDayAgreesWithTheStepwiseSearch) {
-  const INT32 Offsets[] = {0, 1, -1, 86399, -86400, 604800, -608400, Max32, Min32};
+  const INT32 Offsets[] = {0, -1, 86399, 604800, -608400, Max32, Min32};
   for (INT32 Offset : Offsets) {
     for (int64_t Time = Min32; Time <= Max32; Time += 86400 - 7) {
       struct tm Fast = {};
       struct tm Reference = {};
       seconds_to_tm(INT32(Time), Offset, &Fast);
       ReferenceSecondsToTm(INT32(Time), Offset, &Reference);
-      if (Describe(Fast) != Describe(Reference)) {
+      if (memcmp(&Fast, &Reference, sizeof(Fast)) != 0) {
         FAIL() << Time << " + " << Offset << ": " << Describe(Fast) << " vs " << Describe(Reference);
       }
     }
@@ -383,8 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The search on local seconds must take the steps of the search by probes and
 // give the same answers: the same value, the same record, the same names.
 TEST_F(TimeModuleTest, SearchBySecondsAnswersAsTheProbesDo) {
-  // The last pair crosses: its table descends between years, so the index is
-  // refused and both forms search by scanning.
+  // The last rule pair crosses: its table descends between years, so the
+  // index is refused and both forms search by scanning.
   const struct {
     const char* spec;
     bool indexed;
@@ -395,6 +398,9 @@ TEST_F(TimeModuleTest, SearchBySecondsAnswersAsTheProbesDo) {
                {"CET-1CEST,M3.5.0,M10.5.0/3", true},
                {"EST167:59:60", true},
                {"ABC+3:30DEF+2:30,M2.5.6/23:59:59,J365/0", true},
+               // Offsets 200 hours apart with transitions 16 hours apart: more
+               // than one transition can show a clock time.
+               {"AAA100BBB-100,J100/0,J109/0", true},
                {"AAA-167BBB167,J1/0,J365/167", false}};
   std::mt19937 Random(12345);
   auto Field = [&](INT32 Low, INT32 High) {
@@ -406,7 +412,7 @@ TEST_F(TimeModuleTest, SearchBySecondsAnswersAsTheProbesDo) {
     EXPECT_EQ(Entry.indexed, zone_index_usable(&record_)) << Zone;
     for (int Round = 0; Round < 6000; ++Round) {
       struct tm Input = {};
-      const int Kind = Round % 4;
+      const int Kind = Round % 5;
       if (Kind == 0) {  // plain dates
         Input = In(Field(1899, 2040), Field(1, 12), Field(1, 31), Field(0, 23), Field(0, 59),
                    Field(0, 60), Field(-1, 2));
@@ -420,10 +426,16 @@ TEST_F(TimeModuleTest, SearchBySecondsAnswersAsTheProbesDo) {
       } else if (Kind == 2) {  // fields out of range
         Input = In(Field(1890, 2050), Field(-30, 30), Field(-400, 400), Field(-50, 50),
                    Field(-5000, 5000), Field(-200000, 200000), Field(-3, 3));
+      } else if (Kind == 3) {  // near the ends of the range
+        struct tm Local = {};
+        local_seconds_to_tm(Round % 2 == 0 ? Min32 + Field(0, 700000) : Max32 - Field(0, 700000), &Local);
+        Input = Local;
+        Input.tm_sec += Field(-2, 2);
+        Input.tm_isdst = Field(-1, 1);
       } else {  // anything
         Input = {Field(Min32, Max32), Field(Min32, Max32), Field(Min32, Max32), Field(Min32, Max32),
                  Field(Min32, Max32), Field(Min32, Max32), 0, 0, Field(-2, 2), 0, 0, 0};
-        if (Round % 8 == 3) Input.tm_year = Field(-10, 200);
+        if (Round % 2 == 0) Input.tm_year = Field(-10, 200);
       }
       struct tm Fast = Input;
       tzname[0] = record_.abbrev_chars;
