@@ -84,6 +84,16 @@ struct Output {
     }
   }
 
+  // One character, as a fill of one.
+  void Put(UINT16 Character) {
+    if (Measuring) {
+      Grow(1);
+    } else if (Position < Limit) {
+      Store(Position, Character);
+      Position += Width;
+    }
+  }
+
   static void Store(UINT8* At, UINT16 Character) {
     At[0] = UINT8(Character);
     if constexpr (Width == 2) At[1] = UINT8(Character >> 8);
@@ -370,7 +380,7 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
   const UINT32 Padding = It.FieldWidth > Precision ? It.FieldWidth - Precision : 0;
   if ((Flags & FmtAlignLeft) == 0) Out.Fill(' ', Padding);
   if ((Flags & FmtDigits) != 0) {
-    if (It.Prefix != 0) Out.Fill(UINT8(It.Prefix), 1);
+    if (It.Prefix != 0) Out.Put(UINT8(It.Prefix));
     Out.Fill('0', Precision - Count);
     const auto* Digit = static_cast<const CHAR8*>(It.Text);
     if ((Flags & FmtGroupDigits) == 0) {
@@ -380,10 +390,10 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
     } else {
       UINT32 GroupCounter = It.GroupCounter;
       for (UINT32 Index = 0; Index < It.DigitCount && !Out.Full(); ++Index) {
-        Out.Fill(UINT8(*Digit--), 1);
+        Out.Put(UINT8(*Digit--));
         if (++GroupCounter == 3) {
           GroupCounter = 0;
-          if (Index + 1 < It.DigitCount) Out.Fill(',', 1);
+          if (Index + 1 < It.DigitCount) Out.Put(',');
         }
       }
     }
@@ -436,8 +446,8 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
       UINT32 Next = Cursor[1];
       bool Pair = Next == (Character == '\n' ? '\r' : '\n');
       bool LineFeed = Character == '\n' || Pair;
-      Out.Fill('\r', 1);
-      if (LineFeed) Out.Fill('\n', 1);
+      Out.Put('\r');
+      if (LineFeed) Out.Put('\n');
       Cursor += Pair ? 2 : 1;
       continue;
     }
@@ -448,9 +458,9 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
   }
 
   if (Out.Measuring) return Out.Measured;
-  // The terminator's slot lies just before Limit + OutWidth, so there is always room.
-  Out.Position = FillCharsOf<OutWidth>(Out.Position, 0, Out.Limit + OutWidth, 1);
-  return UINT32(UINTN(Out.Position - Buffer) / OutWidth - 1);
+  // The terminator goes into the slot kept for it at Limit, or before.
+  Out.Store(Out.Position, 0);
+  return UINT32(UINTN(Out.Position - Buffer) / OutWidth);
 }
 
 }  // namespace
