@@ -59,8 +59,8 @@ struct ArgumentSource {
 // Where the characters go: stores end at Limit, the slot kept for the
 // terminator; when measuring nothing is stored and only the length grows (it
 // saturates rather than wrap, so a caller never sizes a buffer from a short count).
-// Fills go through FillCharsOf; runs of text are copied by Copy, which checks the
-// limit once per run.
+// Fills go through FillCharsOf, single characters through Put; runs of text are
+// copied by Copy, which checks the limit once per run.
 template <UINTN Width>
 struct Output {
   UINT8* Position;
@@ -140,16 +140,10 @@ UINT32 CountText(const TextChar* Text, UINT32 Limit) {
   return Count;
 }
 
-// The format's characters, 8-bit or UCS-2 as the options say.
-inline UINT32 FormatAt(const UINT8* Cursor, bool Wide) {
-  if (!Wide) return *Cursor;
-  UINT16 Unit;
-  __builtin_memcpy(&Unit, Cursor, sizeof(Unit));
-  return Unit;
-}
-
 // One format item: the option word and the state that it does not hold.
 struct Item {
+  UINT32 Conversion;  // the character that ended the item
+  UINT32 Next;        // the format character after it
   UINT32 Flags;
   UINT32 FieldWidth;
   UINT32 Precision;
@@ -303,28 +297,19 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
   }
 }
 
-// One '%' item that starts at Cursor: reads its flags, width and precision,
-// has PrepareItem build its text, and emits it: width fill, then the prefix and
-// zeros of a number or the spaces of a string's precision, then the text, then
-// the fill of a left-aligned field. Returns the position of the character that
-// ended the item. Shared by both format widths, so that the engine stays small.
-template <UINTN OutWidth>
-__attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const UINT8* Cursor,
-                                                  UINT32 Options, ArgumentSource& Arguments) {
-  const bool WideFormat = (Options & FmtFormatUcs2) != 0;
-  const UINTN Step = WideFormat ? 2 : 1;
-  Item It;
+// Reads the flags, width and precision of the '%' item at Cursor, taking the
+// arguments of '*'. Returns the position of the character that ends the item.
+template <typename FormatChar>
+inline __attribute__((always_inline)) const FormatChar* ParseItem(Item& It,
+                                                                  const FormatChar* Cursor,
+                                                                  UINT32 Options,
+                                                                  ArgumentSource& Arguments) {
   It.Flags = Options & FmtCallerBits;
   It.FieldWidth = 0;
   It.Precision = 1;
-  It.Prefix = 0;
-  It.ConsumeNext = false;
-  It.OneCharacter[1] = 0;
-
   UINT32 Character;
   for (;;) {
-    Cursor += Step;
-    Character = FormatAt(Cursor, WideFormat);
+    Character = *++Cursor;
     UINT32 Value = 0;
     // Letters and digits first, by comparison: most items are a conversion
     // letter after a width, and a jump table per character costs more.
@@ -338,9 +323,9 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
       if (Character == '0' && (It.Flags & FmtHasPrecision) == 0) It.Flags |= FmtZeroFill;
       for (;;) {
         Value = Value * 10 + (Character - '0');
-        UINT32 Next = FormatAt(Cursor + Step, WideFormat);
+        UINT32 Next = Cursor[1];
         if (Next - '0' > 9) break;
-        Cursor += Step;
+        ++Cursor;
         Character = Next;
       }
     } else if (Character == '*') {
@@ -370,8 +355,22 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
       It.Flags |= FmtHasWidth;
     }
   }
-  PrepareItem(It, Character, Character != 0 ? FormatAt(Cursor + Step, WideFormat) : 0, Arguments);
-  if (It.ConsumeNext) Cursor += Step;
+  It.Conversion = Character;
+  It.Next = Character != 0 ? UINT32(Cursor[1]) : 0;
+  return Cursor;
+}
+
+// Has PrepareItem build the text of a parsed item and emits it: width fill,
+// then the prefix and zeros of a number or the spaces of a string's precision,
+// then the text, then the fill of a left-aligned field. Shared by both format
+// widths, so that the engine stays small.
+template <UINTN OutWidth>
+__attribute__((noinline)) VOID FormatItem(Output<OutWidth>& Out, Item& It,
+                                          ArgumentSource& Arguments) {
+  It.Prefix = 0;
+  It.ConsumeNext = false;
+  It.OneCharacter[1] = 0;
+  PrepareItem(It, It.Conversion, It.Next, Arguments);
 
   // The output stage, the same for every item.
   const UINT32 Flags = It.Flags;
@@ -406,7 +405,6 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
     }
   }
   if ((Flags & FmtAlignLeft) != 0) Out.Fill(' ', Padding);
-  return Cursor;
 }
 
 template <UINTN OutWidth, typename FormatChar>
@@ -419,6 +417,7 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
   }
 
   const FormatChar* Cursor = Format;
+  Item It;
   for (;;) {
     UINT32 Character = *Cursor;
     if (Character == 0 || Out.Full()) break;
@@ -451,10 +450,10 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
       Cursor += Pair ? 2 : 1;
       continue;
     }
-    Cursor = reinterpret_cast<const FormatChar*>(
-        FormatItem(Out, reinterpret_cast<const UINT8*>(Cursor), Options, Arguments));
+    Cursor = ParseItem(It, Cursor, Options, Arguments);
+    FormatItem(Out, It, Arguments);
     if (*Cursor == 0) break;  // the format ended inside the item
-    ++Cursor;
+    Cursor += It.ConsumeNext ? 2 : 1;
   }
 
   if (Out.Measuring) return Out.Measured;
@@ -462,10 +461,6 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
   Out.Store(Out.Position, 0);
   return UINT32(UINTN(Out.Position - Buffer) / OutWidth);
 }
-
-}  // namespace
-
-namespace {
 
 // The decimal digits of Value, least significant first, after Digit; exactly
 // Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
