@@ -140,6 +140,43 @@ UINT32 CountText(const TextChar* Text, UINT32 Limit) {
   return Count;
 }
 
+// The decimal digits of Value, least significant first, after Digit; exactly
+// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
+// per division, so that the chain of dependent divisions is half as long.
+inline CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
+  while (Value >= 100 || Minimum > 2) {
+    UINT32 Pair = Value % 100;
+    Value /= 100;
+    *++Digit = CHAR8('0' + Pair % 10);
+    *++Digit = CHAR8('0' + Pair / 10);
+    Minimum -= 2;
+  }
+  *++Digit = CHAR8('0' + Value % 10);
+  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
+  return Digit;
+}
+
+// ValueToDigits, inline in the engine itself.
+inline __attribute__((always_inline)) CHAR8* Digits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
+  CHAR8* Digit = Buffer;
+  *Digit = 0;
+  if (Radix == 16) {
+    do {
+      *++Digit = DigitTable[Value & 0xF];
+      Value >>= 4;
+    } while (Value != 0);
+    return Digit;
+  }
+  // Nine digits at a time through the 64-by-32 division while the value needs
+  // more than 32 bits; the rest in 32-bit arithmetic, which needs no helper.
+  while (Value > 0xFFFFFFFFu) {
+    UINT32 Chunk = 0;
+    Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
+    Digit = DecimalDigits(Digit, Chunk, 9);
+  }
+  return DecimalDigits(Digit, UINT32(Value), 1);
+}
+
 // One format item: the option word and the state that it does not hold.
 struct Item {
   UINT32 Conversion;  // the character that ended the item
@@ -277,7 +314,7 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
       Value = 0 - Value;
     }
   }
-  const CHAR8* Top = ValueToDigits(It.Local, Value, (It.Flags & FmtHex) != 0 ? 16 : 10);
+  const CHAR8* Top = Digits(It.Local, Value, (It.Flags & FmtHex) != 0 ? 16 : 10);
   It.Text = Top;
   UINT32 Count = UINT32(Top - It.Local);
   if (Value == 0 && It.Precision == 0) Count = 0;
@@ -462,42 +499,10 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
   return UINT32(UINTN(Out.Position - Buffer) / OutWidth);
 }
 
-// The decimal digits of Value, least significant first, after Digit; exactly
-// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
-// per division, so that the chain of dependent divisions is half as long.
-CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
-  while (Value >= 100 || Minimum > 2) {
-    UINT32 Pair = Value % 100;
-    Value /= 100;
-    *++Digit = CHAR8('0' + Pair % 10);
-    *++Digit = CHAR8('0' + Pair / 10);
-    Minimum -= 2;
-  }
-  *++Digit = CHAR8('0' + Value % 10);
-  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
-  return Digit;
-}
-
 }  // namespace
 
 CHAR8* ValueToDigits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
-  CHAR8* Digit = Buffer;
-  *Digit = 0;
-  if (Radix == 16) {
-    do {
-      *++Digit = DigitTable[Value & 0xF];
-      Value >>= 4;
-    } while (Value != 0);
-    return Digit;
-  }
-  // Nine digits at a time through the 64-by-32 division while the value needs
-  // more than 32 bits; the rest in 32-bit arithmetic, which needs no helper.
-  while (Value > 0xFFFFFFFFu) {
-    UINT32 Chunk = 0;
-    Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
-    Digit = DecimalDigits(Digit, Chunk, 9);
-  }
-  return DecimalDigits(Digit, UINT32(Value), 1);
+  return Digits(Buffer, Value, Radix);
 }
 
 UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format,
