@@ -337,10 +337,8 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
 // Reads the flags, width and precision of the '%' item at Cursor, taking the
 // arguments of '*'. Returns the position of the character that ends the item.
 template <typename FormatChar>
-inline __attribute__((always_inline)) const FormatChar* ParseItem(Item& It,
-                                                                  const FormatChar* Cursor,
-                                                                  UINT32 Options,
-                                                                  ArgumentSource& Arguments) {
+__attribute__((noinline)) const FormatChar* ParseItem(Item& It, const FormatChar* Cursor,
+                                                      UINT32 Options, ArgumentSource& Arguments) {
   It.Flags = Options & FmtCallerBits;
   It.FieldWidth = 0;
   It.Precision = 1;
