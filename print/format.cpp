@@ -59,8 +59,8 @@ struct ArgumentSource {
 // Where the characters go: stores end at Limit, the slot kept for the
 // terminator; when measuring nothing is stored and only the length grows (it
 // saturates rather than wrap, so a caller never sizes a buffer from a short count).
-// Fills go through FillCharsOf; runs of text are copied by Copy, which checks the
-// limit once per run.
+// Fills go through FillCharsOf, single characters through Put; runs of text are
+// copied by Copy, which checks the limit once per run.
 template <UINTN Width>
 struct Output {
   UINT8* Position;
@@ -81,6 +81,16 @@ struct Output {
       Grow(Repeat);
     } else {
       Position = FillCharsOf<Width>(Position, Character, Limit, Repeat);
+    }
+  }
+
+  // One character, as a fill of one.
+  void Put(UINT16 Character) {
+    if (Measuring) {
+      Grow(1);
+    } else if (Position < Limit) {
+      Store(Position, Character);
+      Position += Width;
     }
   }
 
@@ -130,16 +140,47 @@ UINT32 CountText(const TextChar* Text, UINT32 Limit) {
   return Count;
 }
 
-// The format's characters, 8-bit or UCS-2 as the options say.
-inline UINT32 FormatAt(const UINT8* Cursor, bool Wide) {
-  if (!Wide) return *Cursor;
-  UINT16 Unit;
-  __builtin_memcpy(&Unit, Cursor, sizeof(Unit));
-  return Unit;
+// The decimal digits of Value, least significant first, after Digit; exactly
+// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
+// per division, so that the chain of dependent divisions is half as long.
+inline CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
+  while (Value >= 100 || Minimum > 2) {
+    UINT32 Pair = Value % 100;
+    Value /= 100;
+    *++Digit = CHAR8('0' + Pair % 10);
+    *++Digit = CHAR8('0' + Pair / 10);
+    Minimum -= 2;
+  }
+  *++Digit = CHAR8('0' + Value % 10);
+  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
+  return Digit;
+}
+
+// ValueToDigits, inline in the engine itself.
+inline __attribute__((always_inline)) CHAR8* Digits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
+  CHAR8* Digit = Buffer;
+  *Digit = 0;
+  if (Radix == 16) {
+    do {
+      *++Digit = DigitTable[Value & 0xF];
+      Value >>= 4;
+    } while (Value != 0);
+    return Digit;
+  }
+  // Nine digits at a time through the 64-by-32 division while the value needs
+  // more than 32 bits; the rest in 32-bit arithmetic, which needs no helper.
+  while (Value > 0xFFFFFFFFu) {
+    UINT32 Chunk = 0;
+    Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
+    Digit = DecimalDigits(Digit, Chunk, 9);
+  }
+  return DecimalDigits(Digit, UINT32(Value), 1);
 }
 
 // One format item: the option word and the state that it does not hold.
 struct Item {
+  UINT32 Conversion;  // the character that ended the item
+  UINT32 Next;        // the format character after it
   UINT32 Flags;
   UINT32 FieldWidth;
   UINT32 Precision;
@@ -273,7 +314,7 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
       Value = 0 - Value;
     }
   }
-  const CHAR8* Top = ValueToDigits(It.Local, Value, (It.Flags & FmtHex) != 0 ? 16 : 10);
+  const CHAR8* Top = Digits(It.Local, Value, (It.Flags & FmtHex) != 0 ? 16 : 10);
   It.Text = Top;
   UINT32 Count = UINT32(Top - It.Local);
   if (Value == 0 && It.Precision == 0) Count = 0;
@@ -293,28 +334,17 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
   }
 }
 
-// One '%' item that starts at Cursor: reads its flags, width and precision,
-// has PrepareItem build its text, and emits it: width fill, then the prefix and
-// zeros of a number or the spaces of a string's precision, then the text, then
-// the fill of a left-aligned field. Returns the position of the character that
-// ended the item. Shared by both format widths, so that the engine stays small.
-template <UINTN OutWidth>
-__attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const UINT8* Cursor,
-                                                  UINT32 Options, ArgumentSource& Arguments) {
-  const bool WideFormat = (Options & FmtFormatUcs2) != 0;
-  const UINTN Step = WideFormat ? 2 : 1;
-  Item It;
+// Reads the flags, width and precision of the '%' item at Cursor, taking the
+// arguments of '*'. Returns the position of the character that ends the item.
+template <typename FormatChar>
+__attribute__((noinline)) const FormatChar* ParseItem(Item& It, const FormatChar* Cursor,
+                                                      UINT32 Options, ArgumentSource& Arguments) {
   It.Flags = Options & FmtCallerBits;
   It.FieldWidth = 0;
   It.Precision = 1;
-  It.Prefix = 0;
-  It.ConsumeNext = false;
-  It.OneCharacter[1] = 0;
-
   UINT32 Character;
   for (;;) {
-    Cursor += Step;
-    Character = FormatAt(Cursor, WideFormat);
+    Character = *++Cursor;
     UINT32 Value = 0;
     // Letters and digits first, by comparison: most items are a conversion
     // letter after a width, and a jump table per character costs more.
@@ -328,9 +358,9 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
       if (Character == '0' && (It.Flags & FmtHasPrecision) == 0) It.Flags |= FmtZeroFill;
       for (;;) {
         Value = Value * 10 + (Character - '0');
-        UINT32 Next = FormatAt(Cursor + Step, WideFormat);
+        UINT32 Next = Cursor[1];
         if (Next - '0' > 9) break;
-        Cursor += Step;
+        ++Cursor;
         Character = Next;
       }
     } else if (Character == '*') {
@@ -360,8 +390,22 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
       It.Flags |= FmtHasWidth;
     }
   }
-  PrepareItem(It, Character, Character != 0 ? FormatAt(Cursor + Step, WideFormat) : 0, Arguments);
-  if (It.ConsumeNext) Cursor += Step;
+  It.Conversion = Character;
+  It.Next = Character != 0 ? UINT32(Cursor[1]) : 0;
+  return Cursor;
+}
+
+// Has PrepareItem build the text of a parsed item and emits it: width fill,
+// then the prefix and zeros of a number or the spaces of a string's precision,
+// then the text, then the fill of a left-aligned field. Shared by both format
+// widths, so that the engine stays small.
+template <UINTN OutWidth>
+__attribute__((noinline)) VOID FormatItem(Output<OutWidth>& Out, Item& It,
+                                          ArgumentSource& Arguments) {
+  It.Prefix = 0;
+  It.ConsumeNext = false;
+  It.OneCharacter[1] = 0;
+  PrepareItem(It, It.Conversion, It.Next, Arguments);
 
   // The output stage, the same for every item.
   const UINT32 Flags = It.Flags;
@@ -370,7 +414,7 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
   const UINT32 Padding = It.FieldWidth > Precision ? It.FieldWidth - Precision : 0;
   if ((Flags & FmtAlignLeft) == 0) Out.Fill(' ', Padding);
   if ((Flags & FmtDigits) != 0) {
-    if (It.Prefix != 0) Out.Fill(UINT8(It.Prefix), 1);
+    if (It.Prefix != 0) Out.Put(UINT8(It.Prefix));
     Out.Fill('0', Precision - Count);
     const auto* Digit = static_cast<const CHAR8*>(It.Text);
     if ((Flags & FmtGroupDigits) == 0) {
@@ -380,10 +424,10 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
     } else {
       UINT32 GroupCounter = It.GroupCounter;
       for (UINT32 Index = 0; Index < It.DigitCount && !Out.Full(); ++Index) {
-        Out.Fill(UINT8(*Digit--), 1);
+        Out.Put(UINT8(*Digit--));
         if (++GroupCounter == 3) {
           GroupCounter = 0;
-          if (Index + 1 < It.DigitCount) Out.Fill(',', 1);
+          if (Index + 1 < It.DigitCount) Out.Put(',');
         }
       }
     }
@@ -396,7 +440,6 @@ __attribute__((noinline)) const UINT8* FormatItem(Output<OutWidth>& Out, const U
     }
   }
   if ((Flags & FmtAlignLeft) != 0) Out.Fill(' ', Padding);
-  return Cursor;
 }
 
 template <UINTN OutWidth, typename FormatChar>
@@ -409,6 +452,7 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
   }
 
   const FormatChar* Cursor = Format;
+  Item It;
   for (;;) {
     UINT32 Character = *Cursor;
     if (Character == 0 || Out.Full()) break;
@@ -436,63 +480,27 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
       UINT32 Next = Cursor[1];
       bool Pair = Next == (Character == '\n' ? '\r' : '\n');
       bool LineFeed = Character == '\n' || Pair;
-      Out.Fill('\r', 1);
-      if (LineFeed) Out.Fill('\n', 1);
+      Out.Put('\r');
+      if (LineFeed) Out.Put('\n');
       Cursor += Pair ? 2 : 1;
       continue;
     }
-    Cursor = reinterpret_cast<const FormatChar*>(
-        FormatItem(Out, reinterpret_cast<const UINT8*>(Cursor), Options, Arguments));
+    Cursor = ParseItem(It, Cursor, Options, Arguments);
+    FormatItem(Out, It, Arguments);
     if (*Cursor == 0) break;  // the format ended inside the item
-    ++Cursor;
+    Cursor += It.ConsumeNext ? 2 : 1;
   }
 
   if (Out.Measuring) return Out.Measured;
-  // The terminator's slot lies just before Limit + OutWidth, so there is always room.
-  Out.Position = FillCharsOf<OutWidth>(Out.Position, 0, Out.Limit + OutWidth, 1);
-  return UINT32(UINTN(Out.Position - Buffer) / OutWidth - 1);
-}
-
-}  // namespace
-
-namespace {
-
-// The decimal digits of Value, least significant first, after Digit; exactly
-// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
-// per division, so that the chain of dependent divisions is half as long.
-CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
-  while (Value >= 100 || Minimum > 2) {
-    UINT32 Pair = Value % 100;
-    Value /= 100;
-    *++Digit = CHAR8('0' + Pair % 10);
-    *++Digit = CHAR8('0' + Pair / 10);
-    Minimum -= 2;
-  }
-  *++Digit = CHAR8('0' + Value % 10);
-  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
-  return Digit;
+  // The terminator goes into the slot kept for it at Limit, or before.
+  Out.Store(Out.Position, 0);
+  return UINT32(UINTN(Out.Position - Buffer) / OutWidth);
 }
 
 }  // namespace
 
 CHAR8* ValueToDigits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
-  CHAR8* Digit = Buffer;
-  *Digit = 0;
-  if (Radix == 16) {
-    do {
-      *++Digit = DigitTable[Value & 0xF];
-      Value >>= 4;
-    } while (Value != 0);
-    return Digit;
-  }
-  // Nine digits at a time through the 64-by-32 division while the value needs
-  // more than 32 bits; the rest in 32-bit arithmetic, which needs no helper.
-  while (Value > 0xFFFFFFFFu) {
-    UINT32 Chunk = 0;
-    Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
-    Digit = DecimalDigits(Digit, Chunk, 9);
-  }
-  return DecimalDigits(Digit, UINT32(Value), 1);
+  return Digits(Buffer, Value, Radix);
 }
 
 UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format,
