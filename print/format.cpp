@@ -267,9 +267,8 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
     }
     case 'r': {
       EFI_STATUS Status = Arguments.TakeWord();
-      const EfiStatusEntry* Entry = FindEfiStatus(Status);
-      if (Entry != nullptr && Entry->Text != nullptr) {
-        It.Text = Entry->Text;
+      if (const char* Text = FindEfiStatusText(Status)) {
+        It.Text = Text;
       } else {
         FormatFlagged(It.Local, LocalTextSize, 0, StatusFormat, UINT64(Status));
         It.Text = It.Local;

@@ -64,6 +64,7 @@ struct EfiStatusEntry {
   const char* Text;  // null: printed as its hexadecimal value
 };
 
+// The whole table, names included, for tools and tests.
 #define RT_STATUS_ENTRY(name, value, text) {(value), #name, (text)},
 inline constexpr EfiStatusEntry EfiStatusTable[] = {RT_EFI_STATUS_TABLE(RT_STATUS_ENTRY)};
 #undef RT_STATUS_ENTRY
@@ -74,6 +75,25 @@ inline constexpr UINTN EfiStatusTableLength = sizeof(EfiStatusTable) / sizeof(Ef
 constexpr const EfiStatusEntry* FindEfiStatus(EFI_STATUS Status) {
   for (const EfiStatusEntry& Entry : EfiStatusTable) {
     if (Entry.Value == Status) return &Entry;
+  }
+  return nullptr;
+}
+
+// The same table without the names, so that an image that prints status texts
+// carries only the texts.
+struct EfiStatusText {
+  EFI_STATUS Value;
+  const char* Text;
+};
+
+#define RT_STATUS_TEXT(name, value, text) {(value), (text)},
+inline constexpr EfiStatusText EfiStatusTexts[] = {RT_EFI_STATUS_TABLE(RT_STATUS_TEXT)};
+#undef RT_STATUS_TEXT
+
+// The printed text of a status, or null when it has none.
+constexpr const char* FindEfiStatusText(EFI_STATUS Status) {
+  for (const EfiStatusText& Entry : EfiStatusTexts) {
+    if (Entry.Value == Status) return Entry.Text;
   }
   return nullptr;
 }
