@@ -69,6 +69,22 @@ $(foreach arch,ia32 x64,$(eval $(call launcher_rules,$(arch))))
 
 launchers: $(foreach arch,ia32 x64,$(BUILD)/launcher-$(arch).efi $(BUILD)/launcher-echo-$(arch).efi)
 
+# --- the conformance application (test code) ---------------------------------
+# The product runtime with the conformance checks' own main in place of the
+# application's (tests/conformance): build/conformance-<arch>.efi.
+
+.PHONY: conformance
+CONFORMANCE_OBJS := $(filter-out entry/app_main.o,$(PRODUCT_SRCS:%.cpp=%.o)) \
+  $(patsubst %.cpp,%.o,$(sort $(filter-out %_test.cpp,$(wildcard tests/conformance/*.cpp))))
+
+define conformance_rules
+$(BUILD)/conformance-$(1).efi: $(CONFORMANCE_OBJS:%=$(BUILD)/obj-$(1)/%)
+	$(LLD_LINK) $(IMAGE_LDFLAGS) /out:$$@ $$^
+endef
+$(foreach arch,ia32 x64,$(eval $(call conformance_rules,$(arch))))
+
+conformance: $(foreach arch,ia32 x64,$(BUILD)/conformance-$(arch).efi)
+
 # --- host builds and tests ------------------------------------------------------
 
 CMAKE_CONFIG = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=Debug -DRT_HOST_BITS=$(2) \
@@ -80,6 +96,7 @@ host32 host64: deps
 
 check: deps
 	$(MAKE) --no-print-directory images launchers
+	$(MAKE) --no-print-directory conformance
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/host32 -j $(JOBS) --output-on-failure

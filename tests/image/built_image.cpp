@@ -8,12 +8,13 @@
 
 namespace pe {
 
-testing::AssertionResult RunBuiltIa32Image(sim::Firmware& Fw, rt::EFI_STATUS& Status) {
-  const std::string Path = std::string(ImageDirectory) + "/pwd-ia32.efi";
+testing::AssertionResult RunBuiltIa32Image(sim::Firmware& Fw, rt::EFI_STATUS& Status,
+                                           const char* ImageName) {
+  const std::string Path = std::string(ImageDirectory) + "/" + ImageName;
   std::vector<uint8_t> File;
   std::string Error;
   if (!ReadWholeFile(Path, File, Error)) {
-    return testing::AssertionFailure() << Error << " (run make images)";
+    return testing::AssertionFailure() << Error << " (run make images, or make conformance)";
   }
   LoadedImage Image;
   if (!Image.Load(File.data(), File.size(), Error)) {

@@ -9,8 +9,10 @@
 
 namespace pe {
 
-// Loads ${RT_IMAGE_DIR}/pwd-ia32.efi, calls its entry point with Fw's image
-// handle and system table, and unloads it; Status receives what it returned.
-testing::AssertionResult RunBuiltIa32Image(sim::Firmware& Fw, rt::EFI_STATUS& Status);
+// Loads ${RT_IMAGE_DIR}/<ImageName>, the product unless named otherwise, calls
+// its entry point with Fw's image handle and system table, and unloads it;
+// Status receives what it returned.
+testing::AssertionResult RunBuiltIa32Image(sim::Firmware& Fw, rt::EFI_STATUS& Status,
+                                           const char* ImageName = "pwd-ia32.efi");
 
 }  // namespace pe

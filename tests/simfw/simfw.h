@@ -253,8 +253,18 @@ class Firmware;
 
 // An in-memory volume with EFI_SIMPLE_FILE_SYSTEM_PROTOCOL and a device path on
 // its own handle. Names compare without regard to ASCII case, as on FAT.
-// Directories other than the root list "." and ".." first. New files get
-// EFI_FILE_ARCHIVE, and writes set it again.
+// Directories other than the root list "." and ".." first. As the firmware's
+// FAT driver does (the conformance reports show it):
+// - a file is created with the attributes given; a handle that wrote data (or
+//   made a directory) sets EFI_FILE_ARCHIVE when it is flushed or closed;
+// - a directory's FileSize and PhysicalSize are the whole clusters that its
+//   32-byte entries take, at least one; its "." and ".." entries carry
+//   EFI_FILE_DIRECTORY alone;
+// - the last access is a date only, set to the clock's day at every open; a
+//   last-access time given to SetInfo is not kept;
+// - SetInfo refuses years before 1980 (EFI_INVALID_PARAMETER), keeps the year it
+//   holds when given 1980, stores 2107 for later years, and keeps modification
+//   times to the even second below.
 //
 // Test helpers take paths from the volume's root with '\\' or '/' separators;
 // missing parent directories are created.

@@ -31,6 +31,9 @@ struct OpenFile {
   UINT64 Position = 0;
   UINT64 Mode = 0;
   bool Nul = false;
+  // Data was written through this handle (or it made a directory): as on FAT,
+  // the file gets EFI_FILE_ARCHIVE when the handle is flushed or closed.
+  bool Written = false;
 };
 
 struct HandleRecord {

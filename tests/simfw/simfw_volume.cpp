@@ -99,6 +99,36 @@ bool ValidTime(const EFI_TIME& Time) {
          (Time.Daylight & ~3u) == 0;
 }
 
+// FAT keeps the date of the last access only, and sets it itself.
+EFI_TIME AccessDate(const EFI_TIME& Now) {
+  EFI_TIME Date = Now;
+  Date.Hour = Date.Minute = Date.Second = 0;
+  Date.Nanosecond = 0;
+  return Date;
+}
+
+// What a handle wrote shows in the attributes once it is flushed or closed.
+void MarkArchived(OpenFile* File) {
+  if (File->Written && !File->Nul && !File->Target->Removed) {
+    File->Target->Attribute |= EFI_FILE_ARCHIVE;
+  }
+  File->Written = false;
+}
+
+// A time given to SetInfo as FAT stores it: years from 1980 to 2107, where the
+// FAT driver keeps the year it holds when given 1980 and stores 2107 for a
+// later year; modification times to the even second below.
+EFI_TIME StoredFatTime(const EFI_TIME& Given, const EFI_TIME& Held, bool Modification) {
+  EFI_TIME Stored = Given;
+  if (Stored.Year == 1980) Stored.Year = Held.Year;
+  if (Stored.Year > 2107) Stored.Year = 2107;
+  if (Modification) {
+    Stored.Second = UINT8(Stored.Second & ~1u);
+    Stored.Nanosecond = 0;
+  }
+  return Stored;
+}
+
 bool ZeroTime(const EFI_TIME& Time) {
   static const EFI_TIME Zero = {};
   return std::memcmp(&Time, &Zero, sizeof Zero) == 0;
@@ -117,11 +147,23 @@ UINT64 PhysicalSize(UINT64 Size, const VolumeOptions& Options) {
   return (Size + Cluster - 1) / Cluster * Cluster;
 }
 
+// A directory takes whole clusters, at least one, for its 32-byte entries: one
+// for each name and one for every 13 units of a long name, and "." and ".."
+// below the root. FAT reports that space as the directory's size.
+UINT64 DirectorySize(const Node* Directory, const VolumeOptions& Options) {
+  UINT64 Entries = Directory->Parent != nullptr ? 2 : 0;
+  for (const auto& Child : Directory->Children) Entries += 1 + (Child->Name.size() + 12) / 13;
+  UINT64 Size = PhysicalSize(Entries * 32, Options);
+  UINT64 Cluster = Options.ClusterSize == 0 ? 1 : Options.ClusterSize;
+  return Size < Cluster ? Cluster : Size;
+}
+
 void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info) {
   UINTN Size = InfoSize(Name);
   std::memset(Info, 0, Size);
   Info->Size = Size;
-  Info->FileSize = Target->Directory ? 0 : Target->Data.size();
+  Info->FileSize =
+      Target->Directory ? DirectorySize(Target, Owner.Options()) : Target->Data.size();
   Info->PhysicalSize = PhysicalSize(Info->FileSize, Owner.Options());
   Info->CreateTime = Target->CreateTime;
   Info->LastAccessTime = Target->LastAccessTime;
@@ -234,7 +276,7 @@ std::optional<Entry> Volume::Stat(std::string_view Path) const {
   Seen.Name = Target->Name;
   Seen.Directory = Target->Directory;
   Seen.Attribute = Target->Attribute;
-  Seen.FileSize = Target->Directory ? 0 : Target->Data.size();
+  Seen.FileSize = Target->Directory ? DirectorySize(Target, Options_) : Target->Data.size();
   Seen.CreateTime = Target->CreateTime;
   Seen.LastAccessTime = Target->LastAccessTime;
   Seen.ModificationTime = Target->ModificationTime;
@@ -285,6 +327,7 @@ EFI_FILE_PROTOCOL* FirmwareState::NewNulFile() {
 }
 
 void FirmwareState::CloseFile(OpenFile* File) {
+  MarkArchived(File);
   Files.erase(&File->Protocol);
   if (File->Owner != nullptr) --File->Owner->OpenHandles_;
   // Freed at once, so that a use after close is a use after free.
@@ -325,11 +368,15 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
       auto Made = std::make_shared<Node>();
       Made->Name = Part;
       Made->Directory = (Attributes & EFI_FILE_DIRECTORY) != 0;
-      Made->Attribute = Made->Directory ? Attributes : (Attributes | EFI_FILE_ARCHIVE);
-      Made->CreateTime = Made->LastAccessTime = Made->ModificationTime = Clock;
+      // The attributes as given; a directory is written at once ("." and
+      // ".."), so it gets EFI_FILE_ARCHIVE when this handle is closed.
+      Made->Attribute = Attributes;
+      Made->CreateTime = Made->ModificationTime = Clock;
+      Made->LastAccessTime = AccessDate(Clock);
       Made->Parent = At;
       At->Children.push_back(Made);
       *NewHandle = NewFile(&Owner, Made, Mode);
+      if (Made->Directory) Files[*NewHandle]->Written = true;
       return EFI_SUCCESS;
     }
     At = Next;
@@ -337,6 +384,7 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
   if ((Mode & EFI_FILE_MODE_WRITE) != 0 && (At->Attribute & EFI_FILE_READ_ONLY) != 0) {
     return EFI_ACCESS_DENIED;
   }
+  At->LastAccessTime = AccessDate(Clock);
   *NewHandle = NewFile(&Owner, SharedOf(At, Owner.Root_), Mode);
   return EFI_SUCCESS;
 }
@@ -430,7 +478,11 @@ EFI_STATUS ReadDirectory(OpenFile* File, UINTN* BufferSize, VOID* Buffer) {
     return EFI_BUFFER_TOO_SMALL;
   }
   if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
-  FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer));
+  auto* Record = static_cast<EFI_FILE_INFO*>(Buffer);
+  FillInfo(*File->Owner, Target, Name, Record);
+  // "." and ".." are entries of their own, written with the directory bit alone
+  // when the directory was made.
+  if (Index < Dots) Record->Attribute = EFI_FILE_DIRECTORY;
   *BufferSize = Needed;
   ++File->Position;
   return EFI_SUCCESS;
@@ -496,7 +548,7 @@ EFI_STATUS EFIAPI FileWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Bu
     if (Count > 0) std::memcpy(Target->Data.data() + File->Position, Buffer, Count);
     File->Position = End;
     Target->ModificationTime = S.Clock;
-    Target->Attribute |= EFI_FILE_ARCHIVE;
+    File->Written = true;
     Entry.Out = Count;
     return EFI_SUCCESS;
   });
@@ -593,18 +645,19 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
     return EFI_ACCESS_DENIED;
   }
   for (const EFI_TIME* Time : {&Info->CreateTime, &Info->LastAccessTime, &Info->ModificationTime}) {
-    if (!ZeroTime(*Time) && !ValidTime(*Time)) return EFI_INVALID_PARAMETER;
+    if (!ZeroTime(*Time) && (!ValidTime(*Time) || Time->Year < 1980)) return EFI_INVALID_PARAMETER;
   }
   bool IsRoot = Target->Parent == nullptr;
   bool Rename = !IsRoot && !SameNameIgnoringCase(Name, Target->Name);
   if (IsRoot && !Name.empty() && Name != u"\\") return EFI_ACCESS_DENIED;
-  UINT64 CurrentSize = Target->Directory ? 0 : Target->Data.size();
+  UINT64 CurrentSize =
+      Target->Directory ? DirectorySize(Target, File->Owner->Options()) : Target->Data.size();
   bool Resize = Info->FileSize != CurrentSize;
   auto Changes = [&](const EFI_TIME& Given, const EFI_TIME& Held) {
     return !ZeroTime(Given) && !SameTime(Given, Held);
   };
+  // The last access is the volume's own (see AccessDate): a given one is not kept.
   bool Retime = Changes(Info->CreateTime, Target->CreateTime) ||
-                Changes(Info->LastAccessTime, Target->LastAccessTime) ||
                 Changes(Info->ModificationTime, Target->ModificationTime);
   // A handle opened for reading may change the attributes and nothing else.
   if (!Writable(File) && (Rename || Resize || Retime)) return EFI_ACCESS_DENIED;
@@ -628,9 +681,12 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
     Target->Data.resize(size_t(Info->FileSize), 0);
     Target->ModificationTime = S.Clock;
   }
-  if (!ZeroTime(Info->CreateTime)) Target->CreateTime = Info->CreateTime;
-  if (!ZeroTime(Info->LastAccessTime)) Target->LastAccessTime = Info->LastAccessTime;
-  if (!ZeroTime(Info->ModificationTime)) Target->ModificationTime = Info->ModificationTime;
+  if (!ZeroTime(Info->CreateTime)) {
+    Target->CreateTime = StoredFatTime(Info->CreateTime, Target->CreateTime, false);
+  }
+  if (!ZeroTime(Info->ModificationTime)) {
+    Target->ModificationTime = StoredFatTime(Info->ModificationTime, Target->ModificationTime, true);
+  }
   if (!IsRoot) Target->Attribute = Info->Attribute;
   return EFI_SUCCESS;
 }
@@ -660,6 +716,7 @@ EFI_STATUS EFIAPI FileFlush(EFI_FILE_PROTOCOL* This) {
     if (File->Target->Removed) return EFI_DEVICE_ERROR;
     if (File->Owner->Options().ReadOnly) return EFI_WRITE_PROTECTED;
     if (!Writable(File)) return EFI_ACCESS_DENIED;
+    MarkArchived(File);
     return EFI_SUCCESS;
   });
 }

@@ -114,8 +114,6 @@ TEST_P(FileStatusTest, ModesOfFilesAndDirectories) {
 
 TEST_P(FileStatusTest, TimesWithAndWithoutTheTimeZone) {
   Vol->AddFile("stamped.txt", "x");
-  Vol->SetTimes("stamped.txt", MakeTime(2024, 3, 1, 12, 34, 56), MakeTime(2001, 9, 9, 1, 46, 40),
-                MakeTime(2024, 7, 15, 8, 0, 0));
   struct TimeCase {
     const char* Tz;  // null: unset
     INT64 Create, Access, Modify;
@@ -130,6 +128,9 @@ TEST_P(FileStatusTest, TimesWithAndWithoutTheTimeZone) {
   };
   int Fd = open("stamped.txt", O_RDONLY);
   ASSERT_EQ(Fd, 0);
+  // After the open, which sets the last access to the day of the open, as FAT does.
+  Vol->SetTimes("stamped.txt", MakeTime(2024, 3, 1, 12, 34, 56), MakeTime(2001, 9, 9, 1, 46, 40),
+                MakeTime(2024, 7, 15, 8, 0, 0));
   for (const TimeCase& Case : Cases) {
     SCOPED_TRACE(Case.Tz == nullptr ? "unset" : Case.Tz);
     if (Case.Tz == nullptr) {
@@ -151,10 +152,10 @@ TEST_P(FileStatusTest, TimesWithAndWithoutTheTimeZone) {
 
 TEST_P(FileStatusTest, TimesThatDoNotConvertStayInTheRecord) {
   Vol->AddFile("old.txt", "x");
-  Vol->SetTimes("old.txt", MakeTime(1800, 1, 1, 0, 0, 0), MakeTime(2038, 1, 19, 3, 14, 7),
-                MakeTime(2100, 1, 1, 0, 0, 0));
   int Fd = open("old.txt", O_RDONLY);
   ASSERT_EQ(Fd, 0);
+  Vol->SetTimes("old.txt", MakeTime(1800, 1, 1, 0, 0, 0), MakeTime(2038, 1, 19, 3, 14, 7),
+                MakeTime(2100, 1, 1, 0, 0, 0));
   struct stat Record = Poisoned();
   EXPECT_EQ(fstat(Fd, &Record), 0) << "an unconvertible time does not fail the call";
   EXPECT_EQ(Record.st_creation_time, -1) << "widened with its sign";

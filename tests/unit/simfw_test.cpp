@@ -81,11 +81,11 @@ TEST_F(SimVolume, OpenFollowsTheFileProtocolRules) {
   EXPECT_FALSE(Disk->Exists("nodir"));
 }
 
-TEST_F(SimVolume, CreateMakesFilesWithArchiveAndDirectoriesOnRequest) {
+TEST_F(SimVolume, CreateMakesFilesWithTheirAttributesAndDirectoriesOnRequest) {
   EFI_FILE_PROTOCOL* Handle;
   ASSERT_EQ(Open(u"EFI\\new.txt", Create, &Handle, EFI_FILE_HIDDEN), EFI_SUCCESS);
   EXPECT_EQ(Handle->Close(Handle), EFI_SUCCESS);
-  EXPECT_EQ(Disk->Stat("EFI/new.txt")->Attribute, EFI_FILE_HIDDEN | EFI_FILE_ARCHIVE);
+  EXPECT_EQ(Disk->Stat("EFI/new.txt")->Attribute, EFI_FILE_HIDDEN) << "nothing written, no archive";
   ASSERT_EQ(Open(u"Made", Create, &Handle, EFI_FILE_DIRECTORY), EFI_SUCCESS);
   // Relative to the handle it is opened from.
   EFI_FILE_PROTOCOL* Inner;
@@ -184,9 +184,10 @@ TEST_F(SimVolume, InfoCarriesSizesTimesAndAttributes) {
   EFI_TIME Seen = {2002, 3, 4, 5, 6, 7, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
   EFI_TIME Changed = {2003, 4, 5, 6, 7, 8, 0, 0, -60, 0, 0};
   Disk->AddFile("big.bin", std::string(1000, 'x'), EFI_FILE_ARCHIVE | EFI_FILE_SYSTEM);
-  Disk->SetTimes("big.bin", Made, Seen, Changed);
   EFI_FILE_PROTOCOL* File;
   ASSERT_EQ(Open(u"big.bin", ReadWrite, &File), EFI_SUCCESS);
+  // After the open, which sets the last access as FAT does (FatBehaviour tests).
+  Disk->SetTimes("big.bin", Made, Seen, Changed);
   std::vector<UINT8> Buffer = Info(File);
   auto* Record = reinterpret_cast<EFI_FILE_INFO*>(Buffer.data());
   EXPECT_EQ(Record->Size, EFI_FILE_INFO_HEADER_SIZE + sizeof(u"big.bin"));
@@ -221,6 +222,150 @@ TEST_F(SimVolume, InfoCarriesSizesTimesAndAttributes) {
   EXPECT_EQ(File->SetInfo(File, &EFI_FILE_INFO_ID, Buffer.size(), Record), EFI_ACCESS_DENIED);
   EXPECT_EQ(File->Close(File), EFI_SUCCESS);
   EXPECT_EQ(Disk->Stat("big.bin")->Attribute, EFI_FILE_READ_ONLY);
+}
+
+// What the firmware's FAT driver does under the conformance application (on
+// the real firmware in QEMU, tests/conformance), and the simulation with it.
+class FatBehaviour : public SimVolume {
+ protected:
+  EFI_FILE_INFO* Record(std::vector<UINT8>& Buffer) {
+    return reinterpret_cast<EFI_FILE_INFO*>(Buffer.data());
+  }
+  UINT64 AttributeOf(const char16_t* Name) {
+    EFI_FILE_PROTOCOL* File = nullptr;
+    EXPECT_EQ(Open(Name, Read, &File), EFI_SUCCESS);
+    std::vector<UINT8> Buffer = Info(File);
+    EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+    return Record(Buffer)->Attribute;
+  }
+};
+
+TEST_F(FatBehaviour, ArchiveComesWithTheCloseOfAHandleThatWrote) {
+  // Real firmware: a file made with attributes 0 and written showed no archive
+  // bit before its close and had it after; one that was only opened kept 0.
+  EFI_FILE_PROTOCOL* File;
+  ASSERT_EQ(Open(u"new.txt", Create, &File, 0), EFI_SUCCESS);
+  UINTN Size = 3;
+  ASSERT_EQ(File->Write(File, &Size, const_cast<char*>("abc")), EFI_SUCCESS);
+  std::vector<UINT8> Before = Info(File);
+  EXPECT_EQ(Record(Before)->Attribute, 0u) << "not at the write";
+  EXPECT_EQ(File->Flush(File), EFI_SUCCESS);
+  EXPECT_EQ(Disk->Stat("new.txt")->Attribute, EFI_FILE_ARCHIVE) << "at the flush";
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+
+  ASSERT_EQ(Open(u"quiet.txt", Create, &File, 0), EFI_SUCCESS);
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+  EXPECT_EQ(AttributeOf(u"quiet.txt"), 0u);
+
+  // A new directory is written at once (its "." and ".."): archived at its close.
+  ASSERT_EQ(Open(u"made", Create, &File, EFI_FILE_DIRECTORY), EFI_SUCCESS);
+  std::vector<UINT8> Open = Info(File);
+  EXPECT_EQ(Record(Open)->Attribute, EFI_FILE_DIRECTORY);
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+  EXPECT_EQ(AttributeOf(u"made"), EFI_FILE_DIRECTORY | EFI_FILE_ARCHIVE);
+}
+
+TEST_F(FatBehaviour, DirectoriesTakeWholeClusters) {
+  // Real firmware, 2 KiB clusters: a new directory reported 2048 bytes, the
+  // directory that had held many entries 16384.
+  VolumeOptions Options;
+  Options.ClusterSize = 2048;
+  Volume& Big = Fw.AddVolume(Options);
+  Big.AddDirectory("few");
+  Big.AddFile("few/a.txt", "a");
+  Big.AddDirectory("many");
+  for (int Index = 0; Index < 100; ++Index) {
+    Big.AddFile("many/a-file-with-a-long-name-" + std::to_string(Index) + ".txt", "x");
+  }
+  EXPECT_EQ(Big.Stat("few")->FileSize, 2048u);
+  // 2 + 100 entries of 1 + 3 long-name parts: 402 entries of 32 bytes.
+  EXPECT_EQ(Big.Stat("many")->FileSize, 14336u);
+  EXPECT_EQ(Disk->Stat("Empty")->FileSize, 512u) << "one cluster of the default 512";
+  EFI_FILE_PROTOCOL* Directory;
+  ASSERT_EQ(Open(u"Empty", Read, &Directory), EFI_SUCCESS);
+  std::vector<UINT8> Buffer = Info(Directory);
+  EXPECT_EQ(Record(Buffer)->FileSize, 512u);
+  EXPECT_EQ(Record(Buffer)->PhysicalSize, 512u);
+  // SetInfo with the size as reported is no resize.
+  Record(Buffer)->Attribute = EFI_FILE_DIRECTORY | EFI_FILE_HIDDEN;
+  EXPECT_EQ(Directory->SetInfo(Directory, &EFI_FILE_INFO_ID, Buffer.size(), Record(Buffer)),
+            EFI_SUCCESS);
+  Record(Buffer)->FileSize = 1024;
+  EXPECT_EQ(Directory->SetInfo(Directory, &EFI_FILE_INFO_ID, Buffer.size(), Record(Buffer)),
+            EFI_ACCESS_DENIED);
+  EXPECT_EQ(Directory->Close(Directory), EFI_SUCCESS);
+
+  // Real firmware: the "." and ".." entries of an archived directory listed
+  // with the directory bit alone.
+  Disk->AddDirectory("Empty/Inner", EFI_FILE_ARCHIVE);
+  ASSERT_EQ(Open(u"Empty\\Inner", Read, &Directory), EFI_SUCCESS);
+  for (const char16_t* Dot : {u".", u".."}) {
+    std::vector<UINT8> Entry(256);
+    UINTN Size = Entry.size();
+    ASSERT_EQ(Directory->Read(Directory, &Size, Entry.data()), EFI_SUCCESS);
+    EXPECT_EQ(std::u16string(Record(Entry)->FileName), Dot);
+    EXPECT_EQ(Record(Entry)->Attribute, EFI_FILE_DIRECTORY);
+  }
+  EXPECT_EQ(Directory->Close(Directory), EFI_SUCCESS);
+}
+
+TEST_F(FatBehaviour, TheLastAccessIsTheDayOfTheLastOpen) {
+  // Real firmware: a fresh file's access time was midnight of the day; one
+  // given to SetInfo read back as that day at once, on the same handle.
+  Fw.SetClock({2026, 12, 22, 9, 8, 7, 0, 500, EFI_UNSPECIFIED_TIMEZONE, 0, 0});
+  const EFI_TIME Day = {2026, 12, 22, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
+  EFI_FILE_PROTOCOL* File;
+  ASSERT_EQ(Open(u"EFI\\boot.txt", ReadWrite, &File), EFI_SUCCESS);
+  std::vector<UINT8> Buffer = Info(File);
+  EXPECT_EQ(std::memcmp(&Record(Buffer)->LastAccessTime, &Day, sizeof Day), 0);
+  Record(Buffer)->LastAccessTime = {2021, 7, 4, 10, 20, 30, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
+  EXPECT_EQ(File->SetInfo(File, &EFI_FILE_INFO_ID, Buffer.size(), Record(Buffer)), EFI_SUCCESS);
+  std::vector<UINT8> After = Info(File);
+  EXPECT_EQ(std::memcmp(&Record(After)->LastAccessTime, &Day, sizeof Day), 0) << "not kept";
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+  // A handle opened for reading may give another access time: nothing changes.
+  ASSERT_EQ(Open(u"EFI\\boot.txt", Read, &File), EFI_SUCCESS);
+  Buffer = Info(File);
+  Record(Buffer)->LastAccessTime.Year = 2020;
+  EXPECT_EQ(File->SetInfo(File, &EFI_FILE_INFO_ID, Buffer.size(), Record(Buffer)), EFI_SUCCESS);
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+}
+
+TEST_F(FatBehaviour, SetInfoStoresTimesAsFatDoes) {
+  // Each row: the modification time given, the one read back, as the real
+  // firmware answered them one after another on one file.
+  struct Row {
+    const char* Why;
+    EFI_TIME Given;
+    EFI_STATUS Status;
+    EFI_TIME Stored;
+  };
+  auto Time = [](UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute, UINT8 Second) {
+    return EFI_TIME{Year, Month, Day, Hour, Minute, Second, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
+  };
+  const Row Rows[] = {
+      {"plain", Time(2021, 11, 7, 2, 30, 0), EFI_SUCCESS, Time(2021, 11, 7, 2, 30, 0)},
+      {"1980 keeps the year held", Time(1980, 1, 1, 0, 0, 0), EFI_SUCCESS,
+       Time(2021, 1, 1, 0, 0, 0)},
+      {"odd second rounded down", Time(2021, 6, 1, 12, 0, 1), EFI_SUCCESS,
+       Time(2021, 6, 1, 12, 0, 0)},
+      {"after 2107", Time(2108, 1, 1, 0, 0, 0), EFI_SUCCESS, Time(2107, 1, 1, 0, 0, 0)},
+      {"before 1980 refused", Time(1979, 12, 31, 23, 59, 58), EFI_INVALID_PARAMETER,
+       Time(2107, 1, 1, 0, 0, 0)},
+  };
+  EFI_FILE_PROTOCOL* File;
+  ASSERT_EQ(Open(u"EFI\\boot.txt", ReadWrite, &File), EFI_SUCCESS);
+  for (const Row& Each : Rows) {
+    SCOPED_TRACE(Each.Why);
+    std::vector<UINT8> Buffer = Info(File);
+    Record(Buffer)->ModificationTime = Each.Given;
+    EXPECT_EQ(File->SetInfo(File, &EFI_FILE_INFO_ID, Buffer.size(), Record(Buffer)), Each.Status);
+    EFI_TIME Held = Disk->Stat("EFI\\boot.txt")->ModificationTime;
+    EXPECT_EQ(std::memcmp(&Held, &Each.Stored, sizeof Held), 0)
+        << Held.Year << "-" << int(Held.Month) << "-" << int(Held.Day) << " " << int(Held.Hour)
+        << ":" << int(Held.Minute) << ":" << int(Held.Second);
+  }
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
 }
 
 TEST_F(SimVolume, DeleteClosesTheHandleEvenWhenItCannotDelete) {

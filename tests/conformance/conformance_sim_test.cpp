@@ -1,0 +1,132 @@
+// The built IA32 conformance application under the simulated current shell and
+// the simulated legacy shell, on a volume laid out as the emulator tests lay
+// out theirs: its report must agree with the reference, as the reports of the
+// real firmware must (run-conformance, compare-reports).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/image/built_image.h"
+#include "tests/simfw/simfw.h"
+
+namespace {
+
+using namespace rt;
+
+// UCS-2 as UTF-8, carriage returns dropped, as run-conformance reads the
+// captures of the real firmware.
+std::string Utf8(const std::u16string& Text) {
+  std::string Out;
+  for (char16_t Unit : Text) {
+    if (Unit == u'\r') continue;
+    if (Unit < 0x80) {
+      Out += char(Unit);
+    } else if (Unit < 0x800) {
+      Out += char(0xC0 | (Unit >> 6));
+      Out += char(0x80 | (Unit & 0x3F));
+    } else {
+      Out += char(0xE0 | (Unit >> 12));
+      Out += char(0x80 | ((Unit >> 6) & 0x3F));
+      Out += char(0x80 | (Unit & 0x3F));
+    }
+  }
+  return Out;
+}
+
+// One run's part of the report: ConOut, then StdErr's lines marked.
+std::string RunReport(sim::Firmware& Fw) {
+  std::string Report = Utf8(Fw.ConOut().Text);
+  if (!Report.empty() && Report.back() != '\n') Report += '\n';
+  std::istringstream Errors(Utf8(Fw.StdErr().Text));
+  for (std::string Line; std::getline(Errors, Line);) Report += "stderr| " + Line + "\n";
+  return Report;
+}
+
+// The machine's clock in UTC, as QEMU gives it to the firmware.
+EFI_TIME Now() {
+  std::time_t Seconds = std::time(nullptr);
+  std::tm Broken = {};
+  gmtime_r(&Seconds, &Broken);
+  EFI_TIME Time = {};
+  Time.Year = UINT16(Broken.tm_year + 1900);
+  Time.Month = UINT8(Broken.tm_mon + 1);
+  Time.Day = UINT8(Broken.tm_mday);
+  Time.Hour = UINT8(Broken.tm_hour);
+  Time.Minute = UINT8(Broken.tm_min);
+  Time.Second = UINT8(Broken.tm_sec);
+  Time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
+  return Time;
+}
+
+enum class Generation { Current, Legacy };
+
+struct ShellRun {
+  const char* Name;
+  Generation Shell;
+};
+
+class ConformanceUnderSimulatedShell : public ::testing::TestWithParam<ShellRun> {};
+
+TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
+  const ShellRun& Param = GetParam();
+  sim::Firmware Fw;
+  // The emulator's disk: FAT with 2 KiB clusters, names of at most 255 units.
+  sim::VolumeOptions Options;
+  Options.ClusterSize = 2048;
+  Options.NameLimit = 255;
+  Options.NameLimitStatus = EFI_INVALID_PARAMETER;
+  sim::Volume& Disk = Fw.AddVolume(Options);
+  // mtools makes the directory with the archive bit.
+  Disk.AddDirectory("conform", EFI_FILE_ARCHIVE);
+  Disk.AddFile("conform\\conformance.efi", "the image");
+  Fw.SetClock(Now());
+  Fw.SetCurrentDirectory("FS0:\\conform");
+  if (Param.Shell == Generation::Current) {
+    Fw.StartCurrentShell();
+  } else {
+    Fw.StartLegacyShell();
+  }
+  // The time-zone record is never freed, by design.
+  Fw.AllowLeaksOfType(EfiLoaderData);
+
+  std::string Report;
+  for (bool TimeOnly : {false, true}) {
+    if (TimeOnly) {
+      Fw.SetEnv(u"TZ", u"" RT_CONFORMANCE_TZ);
+      Fw.SetArguments({u"conformance.efi", u"tz"});
+    } else {
+      Fw.SetArguments({u"conformance.efi"});
+    }
+    Fw.ConOut().Clear();
+    Fw.StdErr().Clear();
+    EFI_STATUS Status = EFI_DEVICE_ERROR;
+    ASSERT_TRUE(pe::RunBuiltIa32Image(Fw, Status, "conformance-ia32.efi"));
+    EXPECT_EQ(Status, EFI_SUCCESS) << sim::StatusName(Status);
+    Report += RunReport(Fw);
+    EXPECT_EQ(Fw.Problems(), "") << "after the " << (TimeOnly ? "tz" : "first") << " run";
+  }
+  EXPECT_EQ(Disk.List("conform"), std::vector<std::u16string>{u"conformance.efi"})
+      << "the application leaves its directory as it found it";
+
+  const std::string Path = std::string(RT_CONFORMANCE_REPORTS) + "/" + Param.Name + ".txt";
+  std::ofstream(Path) << Report;
+  const std::string Command = std::string("python3 ") + RT_CONFORMANCE_COMPARE + " --reference " +
+                              RT_CONFORMANCE_REFERENCE + " " + Path;
+  EXPECT_EQ(std::system(Command.c_str()), 0) << Command << "\n" << Report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ConformanceUnderSimulatedShell,
+                         ::testing::Values(ShellRun{"sim-current", Generation::Current},
+                                           ShellRun{"sim-legacy", Generation::Legacy}),
+                         [](const auto& Info) {
+                           return Info.param.Shell == Generation::Current ? std::string("Current")
+                                                                          : std::string("Legacy");
+                         });
+
+}  // namespace
