@@ -84,6 +84,7 @@ struct FirmwareState {
   std::unordered_map<const void*, HostBlock> Pool;
   UINT64 NextSerial = 1;
   size_t AllocationRequests = 0;
+  std::vector<AllocationRequest> Requests;
   size_t AllocationFailures = 0;
   AllocationRule AllocRule;
   std::unordered_set<UINT32> AllowedTypes;
@@ -127,7 +128,9 @@ struct FirmwareState {
   EFI_HANDLE MakeHandle();
 
   // Pool: a block or null with *Status set (EFI_OUT_OF_RESOURCES when injected).
-  void* Allocate(EFI_MEMORY_TYPE Type, UINTN Size, bool ShellOwned, EFI_STATUS* Status);
+  // ByFirmware: not on behalf of an AllocatePool call.
+  void* Allocate(EFI_MEMORY_TYPE Type, UINTN Size, bool ShellOwned, EFI_STATUS* Status,
+                 bool ByFirmware = true);
   bool Free(const void* Buffer);
 
   // Files

@@ -359,6 +359,18 @@ TEST(SimFirmware, PoolAccountsFaultsAndInjectedFailures) {
   EXPECT_EQ(Bs->AllocatePool(EfiBootServicesData, 1, &Block), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(Fw.AllocationCount(), 7u);
   EXPECT_EQ(Fw.FailedAllocations(), 3u);
+  // Every request in order, the failed ones marked and given no block.
+  const std::vector<sim::AllocationRequest>& Requests = Fw.AllocationRequests();
+  ASSERT_EQ(Requests.size(), 7u);
+  std::string Failed;
+  for (const sim::AllocationRequest& Request : Requests) {
+    Failed += Request.Failed ? 'F' : '.';
+    EXPECT_EQ(Request.Failed, Request.Address == nullptr);
+    EXPECT_FALSE(Request.ByFirmware) << "all came through AllocatePool";
+  }
+  EXPECT_EQ(Failed, "...F.FF");
+  EXPECT_EQ(Requests[1].Type, EfiLoaderData);
+  EXPECT_EQ(Requests[6].Number, 7u);
   EXPECT_EQ(Bs->AllocatePool(EfiConventionalMemory, 1, &Block), EFI_INVALID_PARAMETER);
 }
 
