@@ -107,7 +107,11 @@ Fired WhatFired(const sim::Firmware& Fw, Marks From) {
     if (!Entry.Injected) continue;
     What.Calls.push_back({Entry, Occurrence});
     if (Entry.Name == "FreePool") What.RefusedFrees.insert(Entry.Target);
-    if (Entry.Name == "File.Close" || Entry.Name == "Shell.CloseFile") ++What.RefusedFileCloses;
+    // A refused delete leaves its handle too: the simulation's refusal does nothing at all.
+    if (Entry.Name == "File.Close" || Entry.Name == "Shell.CloseFile" ||
+        Entry.Name == "File.Delete" || Entry.Name == "Shell.DeleteFile") {
+      ++What.RefusedFileCloses;
+    }
     if (Entry.Name == "CloseProtocol" && Entry.HasGuid) {
       What.RefusedProtocolCloses.insert({Entry.Target, sim::GuidName(Entry.Guid)});
     }
