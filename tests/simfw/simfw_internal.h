@@ -1,6 +1,7 @@
 // The simulated firmware's own state, shared by its source files.
 #pragma once
 
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -210,8 +211,18 @@ inline void SetGuid(Call& Entry, const EFI_GUID* Guid) {
   }
 }
 
+// Read unit by unit without assuming alignment: a name inside a device-path
+// node may lie at an odd address, and the firmware on x86 reads it all the same.
 inline std::u16string TextOf(const CHAR16* Text) {
-  return Text != nullptr ? std::u16string(Text) : std::u16string();
+  std::u16string Copy;
+  if (Text == nullptr) return Copy;
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Text);
+  for (;; Bytes += sizeof(CHAR16)) {
+    char16_t Unit;
+    std::memcpy(&Unit, Bytes, sizeof Unit);
+    if (Unit == 0) return Copy;
+    Copy += Unit;
+  }
 }
 
 bool SameNameIgnoringCase(std::u16string_view First, std::u16string_view Second);
