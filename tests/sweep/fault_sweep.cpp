@@ -265,8 +265,8 @@ Outcome RunIsolated(const std::function<Findings()>& Body) {
   return Result;
 }
 
-void Tally::Add(const std::string& Label, const Outcome& Result) {
-  ++Runs_;
+void Tally::Add(const std::string& Label, const Outcome& Result, size_t Count) {
+  Runs_ += Count;
   if (Result.Crashed) {
     ++Crashes_;
     Failures_.push_back(Label + ": crashed: " + Result.CrashOutput);

@@ -124,7 +124,8 @@ Outcome RunIsolated(const std::function<Findings()>& Body);
 class Tally {
  public:
   explicit Tally(std::string Name) : Name_(std::move(Name)) {}
-  void Add(const std::string& Label, const Outcome& Result);
+  // Count: the runs the outcome stands for (a child that went through many inputs).
+  void Add(const std::string& Label, const Outcome& Result, size_t Count = 1);
   // "sweep: <name>: N runs, 0 crashes, 0 leaks, 0 wrong results"; printed on
   // standard output, and the first failures reported to the test.
   void Finish() const;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sweep/fault_sweep.h"
+#include "sweep/libc_setup.h"
 
 #include "host_compat.h"
 
@@ -689,26 +690,9 @@ const Scenario* const Scenarios[] = {&OpenCreate,   &WriteFile,      &WriteConso
 
 // --- running them -----------------------------------------------------------
 
-// A firmware with one volume and the shell, discovered; a fresh runtime block
-// with the standard streams open, as main finds them; then the scenario's own
-// set-up. The faults are armed after that.
 void Start(Run& R, bool Legacy) {
   R.Legacy = Legacy;
-  R.Fw.Attach();
-  R.Vol = &R.Fw.AddVolume();
-  R.Fw.SetCurrentDirectory("FS0:\\");
-  if (Legacy) {
-    R.Fw.StartLegacyShell();
-  } else {
-    R.Fw.StartCurrentShell();
-  }
-  ShellConstructor(R.Fw.ImageHandle(), R.Fw.SystemTable());
-  CreateRuntimeBlock();
-  freopen("stdin:", "r", stdin);
-  freopen("stdout:", "w", stdout);
-  freopen("stderr:", "w", stderr);
-  // The one record that is never freed.
-  R.Fw.AllowLeaksOfType(EfiLoaderData);
+  R.Vol = StartLibc(R.Fw, Legacy);
 }
 
 Findings RunScenario(const Scenario& S, bool Legacy, const std::optional<Fault>& Injected) {
@@ -725,8 +709,7 @@ Findings RunScenario(const Scenario& S, bool Legacy, const std::optional<Fault>&
   Fw.ClearCallFailures();
   S.Check(R, From, EventsSince(Fw, From), Found);
   S.Cleanup(R);
-  ReleaseRuntimeBlock();
-  ReleaseShell(Fw.ImageHandle());
+  StopLibc(Fw);
   CheckNothingLeft(Fw, WhatFired(Fw, From), Found);
   size_t ZoneRecords = 0;
   for (const sim::PoolBlock& Block : Fw.Blocks()) ZoneRecords += Block.Type == EfiLoaderData;
