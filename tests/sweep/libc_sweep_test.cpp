@@ -684,7 +684,102 @@ const Scenario TzsetTwice = {
     Nothing,
 };
 
-const Scenario* const Scenarios[] = {&OpenCreate,   &WriteFile,      &WriteConsole,
+// open with O_TRUNC of an existing file: the name is asked about (it is a
+// file), the file deleted, then made anew. A probe that fails for another
+// reason than a missing name leaves the file as it was and opens it, since
+// "any other answer goes on with the open"; a failure after the delete leaves
+// no file.
+const Scenario OpenTruncate = {
+    "open O_TRUNC of an existing file",
+    [](Run& R) { R.Vol->AddFile("data.txt", "0123456789"); },
+    [](Run& R) {
+      Before(R);
+      R.Fd = open("data.txt", O_WRONLY | O_CREAT | O_TRUNC);
+      R.Result = R.Fd;
+      After(R);
+    },
+    [](Run& R, Marks From, const std::vector<Event>& Events, Findings& Found) {
+      enum Phase { Probe, Delete, Create };
+      // Which open by name each logged call belongs to: the current shell's
+      // opens say it by their mode; the legacy walks come in order, the delete
+      // only when the probe found a file.
+      const std::vector<sim::Call>& Log = R.Fw.CallLog();
+      std::vector<Phase> PhaseOf(Log.size(), Probe);
+      bool ProbeFailed = false;
+      {
+        size_t Walks = 0;
+        Phase Now = Probe;
+        for (size_t Index = From.Log; Index < Log.size(); ++Index) {
+          const sim::Call& Entry = Log[Index];
+          if (!R.Legacy && Entry.Name == "Shell.OpenFileByName") {
+            Now = Entry.Arg == EFI_FILE_MODE_READ                         ? Probe
+                  : Entry.Arg == (EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE) ? Delete
+                                                                            : Create;
+          }
+          if (R.Legacy && Entry.Name == "ShellEnv.NameToPath") {
+            ++Walks;
+            Now = Walks == 1 ? Probe : Walks == 2 && !ProbeFailed ? Delete : Create;
+          }
+          PhaseOf[Index] = Now;
+          const bool Failed = Entry.Injected || (Entry.Name == "ShellEnv.NameToPath" && Entry.Result == nullptr);
+          if (Now == Probe && Failed && Entry.Name != "File.Close" && Entry.Name != "Shell.CloseFile" &&
+              Entry.Name != "File.GetInfo" && Entry.Name != "AllocatePool" &&
+              Entry.Name != "FreePool") {
+            ProbeFailed = true;
+          }
+        }
+      }
+      Expected E;
+      bool Deleted = !ProbeFailed, Created = !ProbeFailed;
+      for (const Event& What : Events) {
+        const Phase At = PhaseOf[static_cast<size_t>(What.Entry - Log.data())];
+        if (At == Probe) continue;  // no file, or one whose information cannot be read: a file
+        if (What.Name == "File.Delete" || What.Name == "Shell.DeleteFile") {
+          E.Fail(What.Status, ErrnoOf(What.Status));
+          Deleted = Created = false;
+        } else if (OpenEvent(R, What, E)) {
+          if (At == Delete) Deleted = false;
+          Created = false;
+        } else if (What.Name == "Shell.GetFileInfo") {
+          E.Fail(EFI_DEVICE_ERROR, 5);
+        } else if (What.Name == "Shell.SetFileInfo") {
+          E.Fail(What.Status, ErrnoOf(What.Status));
+        } else if (What.Name == "File.Open" && At == Delete) {
+          E.Fail(What.Status, ErrnoOf(What.Status));  // no create retry when opening to delete
+          Deleted = Created = false;
+        } else if (What.Name != "FreePool" && What.Name != "File.Close" &&
+                   What.Name != "File.Open" && What.Name != "AllocatePool" &&
+                   What.Name != "File.GetInfo") {
+          Unclassified(Found, What);
+        }
+      }
+      if (R.Legacy && !E.Fails) {
+        // The last walk is the create; its node's result is its last open.
+        size_t Opens = 0, FirstCreateOpen = 0;
+        for (size_t Index = From.Log; Index < Log.size(); ++Index) {
+          if (Log[Index].Name != "File.Open") continue;
+          ++Opens;
+          if (PhaseOf[Index] == Create && FirstCreateOpen == 0) FirstCreateOpen = Opens;
+        }
+        Expected Walk;
+        if (FirstCreateOpen != 0) WalkResult(R.Fw, From, FirstCreateOpen, Walk);
+        if (Walk.Fails) {
+          E = Walk;
+          Created = false;
+        }
+      }
+      CheckCResult(R, E, 3, Found);
+      Found.ExpectEq(SlotsInUse(), size_t(E.Fails ? 3 : 4), "slots in use");
+      // Kept as it was; deleted and made anew, empty (also when its attributes
+      // could not be written afterwards); or deleted and not made again.
+      const std::string Want = !Deleted ? "0123456789" : Created ? "" : "(no file)";
+      Found.ExpectEq(R.Vol->Contents("data.txt").value_or("(no file)"), Want, "the file afterwards");
+      Found.Expect(Created || !Deleted || E.Fails, "a file deleted and not made again, without failure");
+    },
+    CloseFd,
+};
+
+const Scenario* const Scenarios[] = {&OpenCreate, &OpenTruncate,   &WriteFile,      &WriteConsole,
                                      &FlushAll,     &FstatFile,      &FstatConsole,
                                      &FreopenRegular, &FreopenStdout, &TzsetTwice};
 
