@@ -81,31 +81,12 @@ std::vector<Fault> CallFaults(const sim::Firmware& Fw, size_t Mark,
   return Faults;
 }
 
-bool Fired::CallFired(const std::string& Name) const {
-  for (const auto& [Entry, Occurrence] : Calls) {
-    if (Entry.Name == Name) return true;
-  }
-  return false;
-}
-
 Fired WhatFired(const sim::Firmware& Fw, Marks From) {
   Fired What;
-  std::map<std::string, size_t> Seen;
-  std::map<unsigned long long, size_t> SizeSeen;
   const std::vector<sim::Call>& Log = Fw.CallLog();
   for (size_t Index = From.Log; Index < Log.size(); ++Index) {
     const sim::Call& Entry = Log[Index];
-    size_t Occurrence = ++Seen[Entry.Name];
-    if (Entry.Name == "AllocatePool") {
-      size_t Ordinal = ++SizeSeen[Entry.Arg2];
-      if (EFI_ERROR(Entry.Status)) {
-        What.Allocations.push_back({static_cast<EFI_MEMORY_TYPE>(Entry.Arg),
-                                    static_cast<UINTN>(Entry.Arg2), false, Ordinal});
-      }
-      continue;
-    }
     if (!Entry.Injected) continue;
-    What.Calls.push_back({Entry, Occurrence});
     if (Entry.Name == "FreePool") What.RefusedFrees.insert(Entry.Target);
     // A refused delete leaves its handle too: the simulation's refusal does nothing at all.
     if (Entry.Name == "File.Close" || Entry.Name == "Shell.CloseFile" ||
@@ -114,13 +95,6 @@ Fired WhatFired(const sim::Firmware& Fw, Marks From) {
     }
     if (Entry.Name == "CloseProtocol" && Entry.HasGuid) {
       What.RefusedProtocolCloses.insert({Entry.Target, sim::GuidName(Entry.Guid)});
-    }
-  }
-  const std::vector<sim::AllocationRequest>& Requests = Fw.AllocationRequests();
-  for (size_t Index = From.Requests; Index < Requests.size(); ++Index) {
-    const sim::AllocationRequest& Request = Requests[Index];
-    if (Request.Failed && Request.ByFirmware) {
-      What.Allocations.push_back({Request.Type, Request.Size, true, 0});
     }
   }
   return What;

@@ -37,32 +37,18 @@ const std::vector<EFI_STATUS>& CallStatuses();
 
 // Both modes for every N from 1 to Count.
 std::vector<Fault> AllocationFaults(size_t Count);
-// Every call of the log from Mark on, each occurrence of its name failing with
-// each of CallStatuses(), in both modes. Calls whose failure the sweep cannot
-// give (the consoles' own bookkeeping) are left out by the caller's filter.
+// Every call of the log from Mark on that Include accepts, each occurrence of
+// its name failing with each of CallStatuses(), in both modes.
 std::vector<Fault> CallFaults(const sim::Firmware& Fw, size_t Mark,
                               const std::function<bool(const sim::Call&)>& Include);
 
-// What failed in a run after the marks were taken.
+// What the firmware was refused to do in a run after the marks were taken:
+// the pool blocks, file handles and protocol opens that refused frees and
+// closes leave behind.
 struct Fired {
-  // Pool allocations that failed: through AllocatePool (from the log, injected
-  // or not), and the firmware's own.
-  struct Allocation {
-    EFI_MEMORY_TYPE Type;
-    UINTN Size;
-    bool ByFirmware;
-    size_t Ordinal;  // AllocatePool calls: 1-based among the calls of that size
-  };
-  std::vector<Allocation> Allocations;
-  // Injected calls other than AllocatePool, with their 1-based occurrence among
-  // the calls of that name.
-  std::vector<std::pair<sim::Call, size_t>> Calls;
-  // The pool blocks and file handles that refused frees and closes left.
   std::set<const void*> RefusedFrees;
   size_t RefusedFileCloses = 0;
   std::set<std::pair<const void*, std::string>> RefusedProtocolCloses;  // handle, GUID name
-
-  bool CallFired(const std::string& Name) const;
 };
 
 struct Marks {
