@@ -81,6 +81,19 @@ TEST_F(SimVolume, OpenFollowsTheFileProtocolRules) {
   EXPECT_FALSE(Disk->Exists("nodir"));
 }
 
+// A name inside a device-path node may lie at an odd address; the firmware on
+// x86 reads it there all the same.
+TEST_F(SimVolume, OpenReadsANameAtAnOddAddress) {
+  const char16_t Name[] = u"EFI\\boot.txt";
+  std::vector<UINT8> Bytes(1 + sizeof Name);
+  std::memcpy(Bytes.data() + 1, Name, sizeof Name);
+  EFI_FILE_PROTOCOL* Handle = nullptr;
+  ASSERT_EQ(Root->Open(Root, &Handle, reinterpret_cast<CHAR16*>(Bytes.data() + 1), Read, 0),
+            EFI_SUCCESS);
+  EXPECT_EQ(Fw.Calls("File.Open").back().Text, u"EFI\\boot.txt");
+  EXPECT_EQ(Handle->Close(Handle), EFI_SUCCESS);
+}
+
 TEST_F(SimVolume, CreateMakesFilesWithArchiveAndDirectoriesOnRequest) {
   EFI_FILE_PROTOCOL* Handle;
   ASSERT_EQ(Open(u"EFI\\new.txt", Create, &Handle, EFI_FILE_HIDDEN), EFI_SUCCESS);
