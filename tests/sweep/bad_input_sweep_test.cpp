@@ -2,8 +2,8 @@
 // names of every length around and past the scratch area, "TZ" values of
 // every length up to several kilobytes, console writes of megabytes, malformed
 // device paths from the legacy shell, adversarial console formats, and keys
-// and bytes the console cannot show. Each input gets the behaviour that its
-// Part, or the mended fault for it, gives.
+// and bytes the console cannot show. Each input gets the behaviour the system
+// gives it: refused where it does not fit, cut or split where it is long.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,8 +1,8 @@
-// The C library's calls of the earlier issues (open, write, fstat, freopen,
+// The C library's calls that a program makes first (open, write, fstat, freopen,
 // fflush, tzset) under both shell generations, with every allocation and every
 // firmware and shell call that the call makes failing in turn, once or from
 // then on. Each scenario states what its call must give for each failure:
-// the result, errno and last_efi_status as the Parts say, what reached the
+// the result, errno and last_efi_status the call gives for it, what reached the
 // file or the console, and no slot, handle or pool block left behind.
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ void Unclassified(Findings& Found, const Event& What) {
   Found.Wrong.push_back("a fault the sweep has no expectation for: " + Describe(*What.Entry));
 }
 
-// Failures on the way of a name through the shell (Part 2.3): the current
+// Failures on the way of a name through the shell: the current
 // shell's open, or the legacy shell's mapping and walk. Returns false for an
 // event that is no part of an open.
 bool OpenEvent(const Run& R, const Event& What, Expected& Result) {
@@ -630,7 +630,7 @@ const Scenario TzsetTwice = {
       for (const sim::Call& Entry : R.Fw.Calls("AllocatePool")) {
         if (Entry.Arg == EfiLoaderData) Refused.push_back(EFI_ERROR(Entry.Status));
       }
-      // The two calls, step by step as the time-zone Part gives them.
+      // The two calls, step by step as tzset goes.
       bool Zone = false, Enomem = false;
       int State = 0;  // the cache: > 0 holds the last value, -1 set up for the absent variable
       const char* Names[2] = {"EST/EDT", "CST/CDT"};

@@ -52,8 +52,8 @@ struct StartExpectation {
   std::vector<std::string> Unclassified;
 };
 
-// What a start gives when the faults that fired are these; each fault has the
-// effect its Part gives it.
+// What a start gives when the faults that fired are these: each fault has the
+// effect that start-up, discovery, console print and main give it.
 StartExpectation Expect(const sim::Firmware& Fw, const StartSetup& Setup, Marks From) {
   const bool Current = Setup.Shell == ShellKind::Current;
   StartExpectation Result;
