@@ -94,6 +94,8 @@ host32 host64: deps
 	@$(call CMAKE_CONFIG,$@,$(@:host%=%))
 	cmake --build $(BUILD)/$@ -j $(JOBS)
 
+# The fault sweeps print one "sweep: ..." line each into the test logs; check
+# shows them all at the end.
 check: deps
 	$(MAKE) --no-print-directory images launchers
 	$(MAKE) --no-print-directory conformance
@@ -101,12 +103,17 @@ check: deps
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/host32 -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory fuzz-run FUZZ_SECONDS=$(FUZZ_CHECK_SECONDS)
+	@echo "Fault sweeps and bad input (make check):"
+	@grep -h '^sweep: ' $(BUILD)/host64/Testing/Temporary/LastTest.log \
+	  $(BUILD)/host32/Testing/Temporary/LastTest.log | sort
 
 # --- fuzzing ------------------------------------------------------------------
 # Every tests/fuzz/*_fuzz.cpp is a libFuzzer target, built with clang in
 # build/fuzz. `make check` runs each for FUZZ_CHECK_SECONDS; `make fuzz` for
-# FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600). The corpus of each target is kept
-# in build/fuzz/corpus/<target>, inputs that fail in build/fuzz/artifacts.
+# FUZZ_SECONDS (make fuzz FUZZ_SECONDS=3600); the targets run side by side.
+# Each starts from its seeds in tests/fuzz/corpus/<target>, which are only
+# read; what it finds goes to build/fuzz/corpus/<target>, inputs that fail to
+# build/fuzz/artifacts.
 
 FUZZ_TARGETS       := $(basename $(notdir $(wildcard tests/fuzz/*_fuzz.cpp)))
 FUZZ_SECONDS       ?= 600
@@ -119,14 +126,21 @@ fuzz-build: deps
 
 fuzz-run: fuzz-build
 	@mkdir -p $(BUILD)/fuzz/artifacts
-	@set -e; for target in $(FUZZ_TARGETS); do \
+	@echo "fuzzing $(FUZZ_TARGETS) for $(FUZZ_SECONDS) s"
+	@for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD)/fuzz/corpus/$$target; \
-	  echo "fuzzing $$target for $(FUZZ_SECONDS) s"; \
-	  $(BUILD)/fuzz/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$target- $(BUILD)/fuzz/corpus/$$target \
-	    2>$(BUILD)/fuzz/$$target.log || { tail -n 40 $(BUILD)/fuzz/$$target.log; exit 1; }; \
-	  grep -E '^stat::number_of_executed_units|^Done' $(BUILD)/fuzz/$$target.log || true; \
-	done
+	  seeds=; [ -d tests/fuzz/corpus/$$target ] && seeds=tests/fuzz/corpus/$$target; \
+	  ( $(BUILD)/fuzz/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	      -artifact_prefix=$(BUILD)/fuzz/artifacts/$$target- $(BUILD)/fuzz/corpus/$$target $$seeds \
+	      >$(BUILD)/fuzz/$$target.log 2>&1; \
+	    echo $$? >$(BUILD)/fuzz/$$target.status ) & \
+	done; wait
+	@failed=0; for target in $(FUZZ_TARGETS); do \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $(BUILD)/fuzz/$$target.log); \
+	  if [ "$$(cat $(BUILD)/fuzz/$$target.status)" != 0 ]; then \
+	    echo "fuzz: $$target FAILED"; tail -n 40 $(BUILD)/fuzz/$$target.log; failed=1; \
+	  else echo "fuzz: $$target: $${runs:-?} inputs in $(FUZZ_SECONDS) s, no failure"; fi; \
+	done; exit $$failed
 
 fuzz: fuzz-run
 

@@ -69,14 +69,21 @@ EFI_HANDLE FirmwareState::MakeHandle() {
 }
 
 void* FirmwareState::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, bool ShellOwned,
-                              EFI_STATUS* Status) {
+                              EFI_STATUS* Status, bool ByFirmware) {
   ++AllocationRequests;
+  AllocationRequest Request;
+  Request.Number = AllocationRequests;
+  Request.Type = Type;
+  Request.Size = Size;
+  Request.ByFirmware = ByFirmware;
   if (AllocRule.Armed) {
     ++AllocRule.Seen;
     bool Hit = AllocRule.How == Repeat::Once ? AllocRule.Seen == AllocRule.Nth
                                              : AllocRule.Seen >= AllocRule.Nth;
     if (Hit) {
       ++AllocationFailures;
+      Request.Failed = true;
+      Requests.push_back(Request);
       *Status = EFI_OUT_OF_RESOURCES;
       return nullptr;
     }
@@ -86,9 +93,13 @@ void* FirmwareState::Allocate(EFI_MEMORY_TYPE Type, UINTN Size, bool ShellOwned,
   void* Memory = std::malloc(Size == 0 ? 1 : Size);
   if (Memory == nullptr) {
     ++AllocationFailures;
+    Request.Failed = true;
+    Requests.push_back(Request);
     *Status = EFI_OUT_OF_RESOURCES;
     return nullptr;
   }
+  Request.Address = Memory;
+  Requests.push_back(Request);
   std::memset(Memory, 0xAF, Size);
   HostBlock Host;
   Host.Memory = Memory;
@@ -131,7 +142,7 @@ EFI_STATUS EFIAPI BsAllocatePool(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID** Bu
   return LoggedCall(Entry, [&]() -> EFI_STATUS {
     if (Buffer == nullptr || !KnownPoolType(PoolType)) return EFI_INVALID_PARAMETER;
     EFI_STATUS Status;
-    *Buffer = St().Allocate(PoolType, Size, false, &Status);
+    *Buffer = St().Allocate(PoolType, Size, false, &Status, false);
     Entry.Result = *Buffer;
     return Status;
   });
@@ -659,6 +670,9 @@ void Firmware::FailAllocation(size_t Nth, Repeat How) {
 void Firmware::ClearAllocationFailures() { State_->AllocRule = {}; }
 size_t Firmware::AllocationCount() const { return State_->AllocationRequests; }
 size_t Firmware::FailedAllocations() const { return State_->AllocationFailures; }
+const std::vector<AllocationRequest>& Firmware::AllocationRequests() const {
+  return State_->Requests;
+}
 
 namespace {
 

@@ -170,6 +170,16 @@ struct PoolBlock {
   bool LeakAllowed = false;   // shell-owned, or marked by the test
 };
 
+// One allocation request, in the order the firmware saw them.
+struct AllocationRequest {
+  size_t Number = 0;          // 1 for the first request since the firmware was made
+  EFI_MEMORY_TYPE Type = EfiBootServicesData;
+  UINTN Size = 0;
+  bool ByFirmware = false;    // the firmware's or a shell's own, not an AllocatePool call
+  bool Failed = false;
+  const void* Address = nullptr;  // the block given, null when the request failed
+};
+
 struct PoolTotals {
   size_t Blocks = 0;
   UINT64 Bytes = 0;
@@ -410,6 +420,9 @@ class Firmware {
   void ClearAllocationFailures();
   size_t AllocationCount() const;  // requests since the firmware was made, failed ones too
   size_t FailedAllocations() const;
+  // Every request since the firmware was made, failed ones and the firmware's
+  // own included; what a fault sweep classifies its failures by.
+  const std::vector<AllocationRequest>& AllocationRequests() const;
   PoolTotals Outstanding() const;                       // leak-allowed blocks excluded
   PoolTotals Outstanding(EFI_MEMORY_TYPE Type) const;   // likewise, one memory type
   std::vector<PoolBlock> Blocks() const;                // everything still allocated

@@ -1,6 +1,7 @@
 // The simulated firmware's own state, shared by its source files.
 #pragma once
 
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -87,6 +88,7 @@ struct FirmwareState {
   std::unordered_map<const void*, HostBlock> Pool;
   UINT64 NextSerial = 1;
   size_t AllocationRequests = 0;
+  std::vector<AllocationRequest> Requests;
   size_t AllocationFailures = 0;
   AllocationRule AllocRule;
   std::unordered_set<UINT32> AllowedTypes;
@@ -130,7 +132,9 @@ struct FirmwareState {
   EFI_HANDLE MakeHandle();
 
   // Pool: a block or null with *Status set (EFI_OUT_OF_RESOURCES when injected).
-  void* Allocate(EFI_MEMORY_TYPE Type, UINTN Size, bool ShellOwned, EFI_STATUS* Status);
+  // ByFirmware: not on behalf of an AllocatePool call.
+  void* Allocate(EFI_MEMORY_TYPE Type, UINTN Size, bool ShellOwned, EFI_STATUS* Status,
+                 bool ByFirmware = true);
   bool Free(const void* Buffer);
 
   // Files
@@ -210,8 +214,18 @@ inline void SetGuid(Call& Entry, const EFI_GUID* Guid) {
   }
 }
 
+// Read unit by unit without assuming alignment: a name inside a device-path
+// node may lie at an odd address, and the firmware on x86 reads it all the same.
 inline std::u16string TextOf(const CHAR16* Text) {
-  return Text != nullptr ? std::u16string(Text) : std::u16string();
+  std::u16string Copy;
+  if (Text == nullptr) return Copy;
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Text);
+  for (;; Bytes += sizeof(CHAR16)) {
+    char16_t Unit;
+    std::memcpy(&Unit, Bytes, sizeof Unit);
+    if (Unit == 0) return Copy;
+    Copy += Unit;
+  }
 }
 
 bool SameNameIgnoringCase(std::u16string_view First, std::u16string_view Second);

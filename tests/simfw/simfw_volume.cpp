@@ -413,7 +413,7 @@ EFI_STATUS EFIAPI FileOpen(EFI_FILE_PROTOCOL* This, EFI_FILE_PROTOCOL** NewHandl
     if (NewHandle == nullptr || FileName == nullptr) return EFI_INVALID_PARAMETER;
     if (File->Nul) return EFI_NOT_FOUND;
     if (File->Target->Removed) return EFI_DEVICE_ERROR;
-    EFI_STATUS Status = S.OpenFrom(*File->Owner, File->Target.get(), FileName, OpenMode,
+    EFI_STATUS Status = S.OpenFrom(*File->Owner, File->Target.get(), Entry.Text, OpenMode,
                                    Attributes, NewHandle);
     if (!EFI_ERROR(Status)) Entry.Result = *NewHandle;
     return Status;

@@ -81,6 +81,19 @@ TEST_F(SimVolume, OpenFollowsTheFileProtocolRules) {
   EXPECT_FALSE(Disk->Exists("nodir"));
 }
 
+// A name inside a device-path node may lie at an odd address; the firmware on
+// x86 reads it there all the same.
+TEST_F(SimVolume, OpenReadsANameAtAnOddAddress) {
+  const char16_t Name[] = u"EFI\\boot.txt";
+  std::vector<UINT8> Bytes(1 + sizeof Name);
+  std::memcpy(Bytes.data() + 1, Name, sizeof Name);
+  EFI_FILE_PROTOCOL* Handle = nullptr;
+  ASSERT_EQ(Root->Open(Root, &Handle, reinterpret_cast<CHAR16*>(Bytes.data() + 1), Read, 0),
+            EFI_SUCCESS);
+  EXPECT_EQ(Fw.Calls("File.Open").back().Text, u"EFI\\boot.txt");
+  EXPECT_EQ(Handle->Close(Handle), EFI_SUCCESS);
+}
+
 TEST_F(SimVolume, CreateMakesFilesWithTheirAttributesAndDirectoriesOnRequest) {
   EFI_FILE_PROTOCOL* Handle;
   ASSERT_EQ(Open(u"EFI\\new.txt", Create, &Handle, EFI_FILE_HIDDEN), EFI_SUCCESS);
@@ -504,6 +517,18 @@ TEST(SimFirmware, PoolAccountsFaultsAndInjectedFailures) {
   EXPECT_EQ(Bs->AllocatePool(EfiBootServicesData, 1, &Block), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(Fw.AllocationCount(), 7u);
   EXPECT_EQ(Fw.FailedAllocations(), 3u);
+  // Every request in order, the failed ones marked and given no block.
+  const std::vector<sim::AllocationRequest>& Requests = Fw.AllocationRequests();
+  ASSERT_EQ(Requests.size(), 7u);
+  std::string Failed;
+  for (const sim::AllocationRequest& Request : Requests) {
+    Failed += Request.Failed ? 'F' : '.';
+    EXPECT_EQ(Request.Failed, Request.Address == nullptr);
+    EXPECT_FALSE(Request.ByFirmware) << "all came through AllocatePool";
+  }
+  EXPECT_EQ(Failed, "...F.FF");
+  EXPECT_EQ(Requests[1].Type, EfiLoaderData);
+  EXPECT_EQ(Requests[6].Number, 7u);
   EXPECT_EQ(Bs->AllocatePool(EfiConventionalMemory, 1, &Block), EFI_INVALID_PARAMETER);
 }
 
