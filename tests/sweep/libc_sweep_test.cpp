@@ -414,9 +414,10 @@ const Scenario FstatFile = {
     [](Run& R) {
       R.Fw.SetEnv(u"TZ", u"EST5");
       R.Vol->AddFile("data.txt", "0123456789");
+      R.Fd = open("data.txt", O_RDONLY);
+      // After the open, which sets the access date as the FAT driver does.
       R.Vol->SetTimes("data.txt", Stamp(2024, 1, 10, 8, 0, 0), Stamp(2024, 1, 11, 9, 30, 15),
                       Stamp(2024, 2, 12, 23, 59, 59));
-      R.Fd = open("data.txt", O_RDONLY);
     },
     [](Run& R) {
       R.Status = Poisoned();
