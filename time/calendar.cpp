@@ -108,32 +108,14 @@ bool CanBisectBySeconds(const zone_rules* Zone) {
   return true;
 }
 
-// Where the bisection's probes first land in [Low, High] (both within
-// -2^31+1 .. 2^31-1, Low <= High), with the step exponent left at that probe.
-// The probes form a binary search tree over that range: 0 at the root, and at
-// depth k the odd multiples of 2^(31-k). While a probe lies outside the
-// interval the search only moves toward it, so the first probe inside is the
-// interval's shallowest node: the member with the most trailing zero bits.
-VOID EnterInterval(INT32 Low, INT32 High, INT32* Time, INT32* Bits) {
-  if (Low <= 0 && High >= 0) {
-    *Time = 0;
-    *Bits = 31;
-    return;
-  }
-  // Negative intervals mirror positive ones.
-  const bool Negative = High < 0;
-  const UINT32 From = Negative ? 0u - UINT32(High) : UINT32(Low);
-  const UINT32 To = Negative ? 0u - UINT32(Low) : UINT32(High);
-  // Clear the bits of To below the highest bit in which it differs from From - 1.
-  const INT32 Differ = 31 - __builtin_clz((From - 1) ^ To);
-  const UINT32 Node = To & ~((UINT32(1) << Differ) - 1);
-  *Time = Negative ? INT32(0u - Node) : INT32(Node);
-  *Bits = __builtin_ctz(Node);
-}
+// The outcome of the bisection, found from local seconds alone where its
+// answer is plain.
+enum class Search { Found, Fails, ByProbes };
 
-// The same bisection, with the same answer: each probe compares the local
-// seconds of the probe instant with those of Wanted, which orders exactly as
-// the field-by-field comparison since both records are calendar-valid.
+// The same bisection's answer, without its probes: each probe would compare
+// the local seconds of the probe instant with those of Wanted, which orders
+// exactly as the field-by-field comparison since both records are
+// calendar-valid.
 //
 // Only the instants in [Low, High] can carry Wanted's clock time under some
 // type. When at most one transition falls in there, with type Before in
@@ -141,21 +123,21 @@ VOID EnterInterval(INT32 Low, INT32 High, INT32* Time, INT32* Bits) {
 // once unless both types show the clock time (the repeated hour): the search
 // is then a plain binary search and ends on the one instant that matches, or
 // fails. In the repeated hour, and with more transitions in the interval, the
-// steps are taken one by one, from the first probe that lands in the interval.
-bool BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year, INT32* Found,
-                     INT32* ProbeIsDst) {
+// path of the probes decides: those few cases are left to the probes.
+Search BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year, INT32* Found,
+                       INT32* ProbeIsDst) {
   constexpr INT64 Lowest = INT64(INT32(0x80000000u));
   constexpr INT64 Highest = INT64(0x7FFFFFFF);
   const INT64 Target = LocalSecondsOf(Wanted, Year);
   if (Zone == nullptr) {
-    if (Target < Lowest || Target > Highest) return false;
+    if (Target < Lowest || Target > Highest) return Search::Fails;
     *Found = INT32(Target);
     *ProbeIsDst = 0;
-    return true;
+    return Search::Found;
   }
   const INT64 Low = Target - zone_index.max_offset;   // below: probe seconds < Target
   const INT64 High = Target - zone_index.min_offset;  // above: probe seconds > Target
-  if (High < Lowest || Low > Highest) return false;
+  if (High < Lowest || Low > Highest) return Search::Fails;
 
   // The types at Low and behind the next transition.
   const INT32 From = INT32(Low > Lowest ? Low : Lowest);
@@ -165,55 +147,22 @@ bool BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year
   const INT32 Before = Next == 0 ? zone_index.default_type : Zone->transition_types[Next - 1];
   INT32 After = Before;
   INT64 Change = Highest + 1;  // no transition: Before throughout
-  bool Simple = true;
   if (Next < Count) {
     Change = Zone->transition_times[Next];
     After = Zone->transition_types[Next];
-    Simple = Next + 1 >= Count || Zone->transition_times[Next + 1] > High;
+    if (Next + 1 < Count && Zone->transition_times[Next + 1] <= High) return Search::ByProbes;
   }
   const INT64 MatchBefore = Target - Zone->time_types[Before].utc_offset;
   const INT64 MatchAfter = Target - Zone->time_types[After].utc_offset;
   const bool HitsBefore = MatchBefore < Change;
   const bool HitsAfter = MatchAfter >= Change;
+  if (HitsBefore && HitsAfter) return Search::ByProbes;
 
-  if (Simple && !(HitsBefore && HitsAfter)) {
-    const INT64 Match = HitsBefore ? MatchBefore : MatchAfter;
-    if ((!HitsBefore && !HitsAfter) || Match < Lowest || Match > Highest) return false;
-    *Found = INT32(Match);
-    *ProbeIsDst = Zone->time_types[HitsBefore ? Before : After].is_dst;
-    return true;
-  }
-
-  INT32 Time = INT32(Lowest + 1);
-  INT32 Bits = 0;  // only -2^31 lies inside: the search gets there last
-  if (High > Lowest) {
-    EnterInterval(INT32(Low > Lowest ? Low : Lowest + 1), INT32(High < Highest ? High : Highest),
-                  &Time, &Bits);
-  }
-  for (;;) {
-    INT64 Order;
-    if (Simple) {
-      Order = INT64(Time) - (Time < Change ? MatchBefore : MatchAfter);
-    } else if (Time < Low) {
-      Order = -1;
-    } else if (Time > High) {
-      Order = 1;
-    } else {
-      Order = INT64(Time) + Zone->time_types[zone_type_by_index(Zone, Time)].utc_offset - Target;
-    }
-    if (Order == 0) break;
-    if (Bits < 0) return false;
-    --Bits;
-    if (Bits < 0) {
-      Time -= 1;
-    } else {
-      Time += Order > 0 ? -(INT32(1) << Bits) : (INT32(1) << Bits);
-    }
-  }
-  *Found = Time;
-  const INT32 Type = Simple ? (Time < Change ? Before : After) : zone_type_by_index(Zone, Time);
-  *ProbeIsDst = Zone->time_types[Type].is_dst;
-  return true;
+  const INT64 Match = HitsBefore ? MatchBefore : MatchAfter;
+  if ((!HitsBefore && !HitsAfter) || Match < Lowest || Match > Highest) return Search::Fails;
+  *Found = INT32(Match);
+  *ProbeIsDst = Zone->time_types[HitsBefore ? Before : After].is_dst;
+  return Search::Found;
 }
 
 }  // namespace
@@ -369,10 +318,12 @@ INT32 find_time_once(struct tm* Record, INT32* Ok, INT32 FoldSeconds) {
   const zone_rules* Zone = local_zone;
   INT32 Time = 0;
   INT32 ProbeIsDst = 0;
-  const bool BySeconds = CanBisectBySeconds(Zone);
-  const bool Found = BySeconds ? BisectBySeconds(Zone, &Work, Year, &Time, &ProbeIsDst)
-                               : BisectByProbes(&Work, &Time, &ProbeIsDst);
-  if (!Found) return -1;
+  const Search Outcome = CanBisectBySeconds(Zone)
+                             ? BisectBySeconds(Zone, &Work, Year, &Time, &ProbeIsDst)
+                             : Search::ByProbes;
+  const bool BySeconds = Outcome != Search::ByProbes;
+  if (Outcome == Search::Fails) return -1;
+  if (!BySeconds && !BisectByProbes(&Work, &Time, &ProbeIsDst)) return -1;
   bool Shifted = false;
 
   // The clock time exists, but under the other type: try the instants that
