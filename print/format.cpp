@@ -339,6 +339,13 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
   }
 }
 
+// The flag that each character from ' ' to '.' sets, if any.
+constexpr UINT16 FlagOfCharacter[] = {
+    FmtSignSpace, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FmtSignPlus, FmtGroupDigits, FmtAlignLeft,
+    FmtHasPrecision};
+constexpr UINT32 FlagCharacters = sizeof(FlagOfCharacter) / sizeof(FlagOfCharacter[0]);
+static_assert(FlagCharacters == '.' - ' ' + 1);
+
 // Reads the flags, width and precision of the '%' item at Cursor, taking the
 // arguments of '*'. Returns the position of the character that ends the item.
 template <typename FormatChar>
@@ -370,20 +377,8 @@ __attribute__((noinline)) const FormatChar* ParseItem(Item& It, const FormatChar
       }
     } else if (Character == '*') {
       Value = Arguments.Take32();
-    } else if (Character == '-') {
-      It.Flags |= FmtAlignLeft;
-      continue;
-    } else if (Character == '+') {
-      It.Flags |= FmtSignPlus;
-      continue;
-    } else if (Character == ' ') {
-      It.Flags |= FmtSignSpace;
-      continue;
-    } else if (Character == ',') {
-      It.Flags |= FmtGroupDigits;
-      continue;
-    } else if (Character == '.') {
-      It.Flags |= FmtHasPrecision;
+    } else if (Character - ' ' < FlagCharacters && FlagOfCharacter[Character - ' '] != 0) {
+      It.Flags |= FlagOfCharacter[Character - ' '];
       continue;
     } else {
       break;
