@@ -24,7 +24,7 @@ TARGET_ia32 := i686-unknown-windows
 TARGET_x64  := x86_64-unknown-windows
 EXTRA_x64   := -mno-red-zone
 
-.PHONY: all images launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images sizes launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -48,6 +48,14 @@ $(foreach arch,ia32 x64,$(eval $(call image_rules,$(arch))))
 
 images: $(BUILD)/pwd-ia32.efi $(BUILD)/pwd-x64.efi
 	@for image in $^; do printf '%-24s %6d bytes\n' "$$image" "$$(stat -c %s $$image)"; done
+
+# Where the bytes of each image go: sections, relocations, objects and the
+# largest symbols (SYMBOLS of them), from the link maps.
+SYMBOLS ?= 20
+sizes: images
+	@for arch in ia32 x64; do echo; \
+	  tools/image-sizes $(BUILD)/pwd-$$arch.map --image $(BUILD)/pwd-$$arch.efi --symbols $(SYMBOLS); \
+	done
 
 # --- the launcher (test code) ------------------------------------------------------
 # An EFI application that stands in for a legacy EFI 1.x shell on the real

@@ -7,8 +7,8 @@ namespace rt {
 
 namespace {
 
-// The texts of the error numbers 0..98, one after another, each with its zero:
-// no pointer table, so nothing for the image loader to relocate.
+// The texts of the error numbers 0..98, one after another, each with its zero.
+// Only the compiler reads them: the image holds them packed (below).
 constexpr char ErrorTexts[] =
     "No Error Detected\0"                                // 0
     "Operation not permitted\0"                          // 1 EPERM
@@ -119,6 +119,135 @@ constexpr unsigned CountTexts() {
 }
 static_assert(CountTexts() == ErrorTextCount, "one text for each number 0..98");
 
+// The texts packed five bits a character, least significant bits first: a
+// code for each lower-case letter and the space, the letter codes after a
+// shift code for upper case (the first letter of a text is upper case without
+// one), an escape code with the place of one of the few other characters, and
+// a zero code that ends a text. No code after a shift or an escape is zero, so
+// a text is skipped by looking for the zero. About two thirds of the bytes of
+// the plain texts, and no pointer to relocate.
+constexpr UINT32 EndCode = 0;  // then 1..26: 'a'..'z'
+constexpr UINT32 SpaceCode = 27;
+constexpr UINT32 ShiftCode = 28;
+constexpr UINT32 EscapeCode = 29;
+constexpr char OtherCharacters[] = "-'/:.68";  // after EscapeCode, 1 for the first
+
+constexpr bool IsLower(char Character) { return Character >= 'a' && Character <= 'z'; }
+constexpr bool IsUpper(char Character) { return Character >= 'A' && Character <= 'Z'; }
+
+constexpr UINT32 OtherCode(char Character) {
+  for (UINT32 Index = 0; OtherCharacters[Index] != 0; ++Index) {
+    if (OtherCharacters[Index] == Character) return Index + 1;
+  }
+  return 0;
+}
+
+// Calls Emit with each code of the packed texts, in order.
+template <typename Emitter>
+constexpr void EncodeTexts(Emitter Emit) {
+  bool First = true;
+  for (UINTN Index = 0; Index < sizeof(ErrorTexts); ++Index) {
+    const char Character = ErrorTexts[Index];
+    if (Character == 0) {
+      Emit(EndCode);
+    } else if (Character == ' ') {
+      Emit(SpaceCode);
+    } else if (IsLower(Character)) {
+      Emit(UINT32(Character - 'a' + 1));
+    } else if (IsUpper(Character)) {
+      if (!First) Emit(ShiftCode);
+      Emit(UINT32(Character - 'A' + 1));
+    } else {
+      Emit(EscapeCode);
+      Emit(OtherCode(Character));
+    }
+    First = Character == 0;
+  }
+}
+
+constexpr UINTN CountCodes() {
+  UINTN Count = 0;
+  EncodeTexts([&Count](UINT32) { ++Count; });
+  return Count;
+}
+
+constexpr bool EveryCharacterHasACode() {
+  bool First = true;
+  for (char Character : ErrorTexts) {
+    if (First && Character != 0 && !IsUpper(Character)) return false;
+    if (Character != 0 && Character != ' ' && !IsLower(Character) && !IsUpper(Character) &&
+        OtherCode(Character) == 0) {
+      return false;
+    }
+    First = Character == 0;
+  }
+  return true;
+}
+static_assert(EveryCharacterHasACode(), "texts start upper case; other characters are listed");
+
+// One byte more than the codes need, so that a code is always read from two bytes.
+struct PackedTexts {
+  UINT8 Bytes[(CountCodes() * 5 + 7) / 8 + 1];
+};
+
+constexpr PackedTexts PackTexts() {
+  PackedTexts Packed = {};
+  UINTN Bit = 0;
+  EncodeTexts([&Packed, &Bit](UINT32 Code) {
+    Packed.Bytes[Bit / 8] = UINT8(Packed.Bytes[Bit / 8] | (Code << (Bit % 8)));
+    Packed.Bytes[Bit / 8 + 1] = UINT8(Packed.Bytes[Bit / 8 + 1] | (Code >> (8 - Bit % 8)));
+    Bit += 5;
+  });
+  return Packed;
+}
+
+constexpr PackedTexts Packed = PackTexts();
+
+// Reads the texts back, code by code.
+struct TextReader {
+  UINT32 Bit;
+
+  constexpr UINT32 NextCode() {
+    const UINT32 Pair = UINT32(Packed.Bytes[Bit / 8]) | UINT32(Packed.Bytes[Bit / 8 + 1]) << 8;
+    const UINT32 Code = (Pair >> (Bit % 8)) & 31;
+    Bit += 5;
+    return Code;
+  }
+
+  // Positions the reader at the start of the text of Number (0..98).
+  constexpr void Seek(UINT32 Number) {
+    Bit = 0;
+    for (; Number > 0; --Number) {
+      while (NextCode() != EndCode) {
+      }
+    }
+  }
+
+  // The next character; Upper for the first of a text.
+  constexpr char NextCharacter(bool Upper) {
+    UINT32 Code = NextCode();
+    if (Code == EndCode) return 0;
+    if (Code == SpaceCode) return ' ';
+    if (Code == EscapeCode) return OtherCharacters[NextCode() - 1];
+    if (Code == ShiftCode) {
+      Upper = true;
+      Code = NextCode();
+    }
+    return char((Upper ? 'A' : 'a') + Code - 1);
+  }
+};
+
+// Every text reads back as it stands above.
+constexpr bool TextsReadBack() {
+  TextReader Reader = {0};
+  for (UINTN Index = 0; Index < sizeof(ErrorTexts); ++Index) {
+    const bool First = Index == 0 || ErrorTexts[Index - 1] == 0;
+    if (Reader.NextCharacter(First) != ErrorTexts[Index]) return false;
+  }
+  return true;
+}
+static_assert(TextsReadBack());
+
 // Every text fits, so strerror never meets ERANGE.
 constinit char StaticText[256] = {};
 
@@ -129,14 +258,11 @@ int strerror_r(int ErrNum, char* Buffer, size_t Length) {
     FormatNarrow(Buffer, Length, "Unknown Error: %d.", ErrNum);
     return EINVAL;
   }
-  const char* Text = ErrorTexts;
-  for (int Skip = ErrNum; Skip > 0; --Skip) {
-    while (*Text != 0) ++Text;
-    ++Text;
-  }
+  TextReader Reader = {0};
+  Reader.Seek(UINT32(ErrNum));
   for (size_t Index = 0; Index < Length; ++Index) {
-    Buffer[Index] = Text[Index];
-    if (Text[Index] == 0) return 0;
+    Buffer[Index] = Reader.NextCharacter(Index == 0);
+    if (Buffer[Index] == 0) return 0;
   }
   return ERANGE;
 }

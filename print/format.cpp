@@ -56,17 +56,42 @@ struct ArgumentSource {
   }
 };
 
+// Count characters from Characters on into Width-byte slots from At, never at
+// or past Limit; Step -1 reads backwards (digits). Returns the position after
+// the last one stored.
+template <UINTN Width, typename TextChar, int Step>
+UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT32 Count) {
+  UINTN Room = UINTN(Limit - At) / Width;
+  UINTN Left = Count < Room ? Count : Room;
+  if constexpr (Step == 1 && sizeof(TextChar) == Width) {
+    // The same width in and out: a word at a time while whole words remain.
+    for (; Left * Width >= sizeof(UINTN); Left -= sizeof(UINTN) / Width) {
+      __builtin_memcpy(At, Characters, sizeof(UINTN));
+      At += sizeof(UINTN);
+      Characters += sizeof(UINTN) / Width;
+    }
+  }
+  for (; Left > 0; --Left) {
+    At[0] = UINT8(*Characters);
+    if constexpr (Width == 2) At[1] = UINT8(UINT16(*Characters) >> 8);
+    Characters += Step;
+    At += Width;
+  }
+  return At;
+}
+
 // Where the characters go: stores end at Limit, the slot kept for the
 // terminator; when measuring nothing is stored and only the length grows (it
 // saturates rather than wrap, so a caller never sizes a buffer from a short count).
 // Fills go through FillCharsOf, single characters through Put; runs of text are
-// copied by Copy, which checks the limit once per run.
-template <UINTN Width>
+// copied by Copy, which checks the limit once per run. The width of the output
+// is chosen once per fill or run, so that one engine serves both widths.
 struct Output {
   UINT8* Position;
   const UINT8* Limit;
   UINT32 Measured;
   bool Measuring;
+  bool Wide;  // UCS-2 characters, two bytes each
 
   bool Full() const { return !Measuring && Position >= Limit; }
 
@@ -80,7 +105,8 @@ struct Output {
     if (Measuring) {
       Grow(Repeat);
     } else {
-      Position = FillCharsOf<Width>(Position, Character, Limit, Repeat);
+      Position = Wide ? FillCharsOf<2>(Position, Character, Limit, Repeat)
+                      : FillCharsOf<1>(Position, Character, Limit, Repeat);
     }
   }
 
@@ -89,40 +115,20 @@ struct Output {
     if (Measuring) {
       Grow(1);
     } else if (Position < Limit) {
-      Store(Position, Character);
-      Position += Width;
+      Position[0] = UINT8(Character);
+      if (Wide) *++Position = UINT8(Character >> 8);
+      ++Position;
     }
   }
 
-  static void Store(UINT8* At, UINT16 Character) {
-    At[0] = UINT8(Character);
-    if constexpr (Width == 2) At[1] = UINT8(Character >> 8);
-  }
-
-  // Count characters from Characters on; Step -1 reads backwards (digits).
   template <typename TextChar, int Step = 1>
   void Copy(const TextChar* Characters, UINT32 Count) {
     if (Measuring) {
       Grow(Count);
       return;
     }
-    UINTN Room = UINTN(Limit - Position) / Width;
-    UINTN Left = Count < Room ? Count : Room;
-    UINT8* At = Position;
-    if constexpr (Step == 1 && sizeof(TextChar) == Width) {
-      // The same width in and out: a word at a time while whole words remain.
-      for (; Left * Width >= sizeof(UINTN); Left -= sizeof(UINTN) / Width) {
-        __builtin_memcpy(At, Characters, sizeof(UINTN));
-        At += sizeof(UINTN);
-        Characters += sizeof(UINTN) / Width;
-      }
-    }
-    for (; Left > 0; --Left) {
-      Store(At, UINT16(*Characters));
-      Characters += Step;
-      At += Width;
-    }
-    Position = At;
+    Position = Wide ? CopyChars<2, TextChar, Step>(Position, Limit, Characters, Count)
+                    : CopyChars<1, TextChar, Step>(Position, Limit, Characters, Count);
   }
 };
 
@@ -333,6 +339,13 @@ __attribute__((noinline)) VOID PrepareItem(Item& It, UINT32 Conversion, UINT32 N
   }
 }
 
+// The flag that each character from ' ' to '.' sets, if any.
+constexpr UINT16 FlagOfCharacter[] = {
+    FmtSignSpace, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FmtSignPlus, FmtGroupDigits, FmtAlignLeft,
+    FmtHasPrecision};
+constexpr UINT32 FlagCharacters = sizeof(FlagOfCharacter) / sizeof(FlagOfCharacter[0]);
+static_assert(FlagCharacters == '.' - ' ' + 1);
+
 // Reads the flags, width and precision of the '%' item at Cursor, taking the
 // arguments of '*'. Returns the position of the character that ends the item.
 template <typename FormatChar>
@@ -364,20 +377,8 @@ __attribute__((noinline)) const FormatChar* ParseItem(Item& It, const FormatChar
       }
     } else if (Character == '*') {
       Value = Arguments.Take32();
-    } else if (Character == '-') {
-      It.Flags |= FmtAlignLeft;
-      continue;
-    } else if (Character == '+') {
-      It.Flags |= FmtSignPlus;
-      continue;
-    } else if (Character == ' ') {
-      It.Flags |= FmtSignSpace;
-      continue;
-    } else if (Character == ',') {
-      It.Flags |= FmtGroupDigits;
-      continue;
-    } else if (Character == '.') {
-      It.Flags |= FmtHasPrecision;
+    } else if (Character - ' ' < FlagCharacters && FlagOfCharacter[Character - ' '] != 0) {
+      It.Flags |= FlagOfCharacter[Character - ' '];
       continue;
     } else {
       break;
@@ -396,11 +397,8 @@ __attribute__((noinline)) const FormatChar* ParseItem(Item& It, const FormatChar
 
 // Has PrepareItem build the text of a parsed item and emits it: width fill,
 // then the prefix and zeros of a number or the spaces of a string's precision,
-// then the text, then the fill of a left-aligned field. Shared by both format
-// widths, so that the engine stays small.
-template <UINTN OutWidth>
-__attribute__((noinline)) VOID FormatItem(Output<OutWidth>& Out, Item& It,
-                                          ArgumentSource& Arguments) {
+// then the text, then the fill of a left-aligned field.
+__attribute__((noinline)) VOID FormatItem(Output& Out, Item& It, ArgumentSource& Arguments) {
   It.Prefix = 0;
   It.ConsumeNext = false;
   It.OneCharacter[1] = 0;
@@ -417,7 +415,7 @@ __attribute__((noinline)) VOID FormatItem(Output<OutWidth>& Out, Item& It,
     Out.Fill('0', Precision - Count);
     const auto* Digit = static_cast<const CHAR8*>(It.Text);
     if ((Flags & FmtGroupDigits) == 0) {
-      Out.template Copy<CHAR8, -1>(Digit, It.DigitCount);
+      Out.Copy<CHAR8, -1>(Digit, It.DigitCount);
     } else if (Out.Measuring) {
       Out.Grow(Count - (It.Prefix != 0 ? 1 : 0));
     } else {
@@ -441,13 +439,42 @@ __attribute__((noinline)) VOID FormatItem(Output<OutWidth>& Out, Item& It,
   if ((Flags & FmtAlignLeft) != 0) Out.Fill(' ', Padding);
 }
 
+// A run of plain characters from Cursor on, each an item of its own (one UCS-2
+// character with no width), copied as it stands up to the limit. Returns the
+// first format character that starts an item, or the one the limit stopped at.
 template <UINTN OutWidth, typename FormatChar>
+const FormatChar* PlainRun(Output& Out, const FormatChar* Cursor) {
+  if (Out.Measuring) {
+    const FormatChar* Run = Cursor;
+    while (!StartsItem(*++Cursor)) {
+    }
+    Out.Grow(UINT32(Cursor - Run));
+  } else {
+    UINT8* At = Out.Position;
+    UINT32 Character = *Cursor;
+    do {
+      At[0] = UINT8(Character);
+      if constexpr (OutWidth == 2) At[1] = UINT8(Character >> 8);
+      At += OutWidth;
+      Character = *++Cursor;
+    } while (!StartsItem(Character) && At < Out.Limit);
+    Out.Position = At;
+  }
+  return Cursor;
+}
+
+// The engine for one format width; the output width is chosen per fill, run
+// and item, so that the two widths of output share one engine.
+template <typename FormatChar>
 UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Format,
                  ArgumentSource& Arguments) {
-  Output<OutWidth> Out = {Buffer, nullptr, 0, (Options & FmtMeasureOnly) != 0 || Buffer == nullptr};
+  // Output characters are 1 << WidthShift bytes wide.
+  const UINTN WidthShift = (Options & FmtOutUcs2) != 0 ? 1 : 0;
+  Output Out = {Buffer, nullptr, 0, (Options & FmtMeasureOnly) != 0 || Buffer == nullptr,
+                WidthShift != 0};
   if (!Out.Measuring) {
     if (Size == 0) return 0;
-    Out.Limit = Buffer + (Size - 1) * OutWidth;
+    Out.Limit = Buffer + ((Size - 1) << WidthShift);
   }
 
   const FormatChar* Cursor = Format;
@@ -456,22 +483,7 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
     UINT32 Character = *Cursor;
     if (Character == 0 || Out.Full()) break;
     if (!StartsItem(Character)) {
-      // Plain characters: each an item of its own, one UCS-2 character with no
-      // width, so a run of them is copied as it stands, up to the limit.
-      if (Out.Measuring) {
-        const FormatChar* Run = Cursor;
-        while (!StartsItem(*++Cursor)) {
-        }
-        Out.Grow(UINT32(Cursor - Run));
-      } else {
-        UINT8* At = Out.Position;
-        do {
-          Out.Store(At, UINT16(Character));
-          At += OutWidth;
-          Character = *++Cursor;
-        } while (!StartsItem(Character) && At < Out.Limit);
-        Out.Position = At;
-      }
+      Cursor = Out.Wide ? PlainRun<2>(Out, Cursor) : PlainRun<1>(Out, Cursor);
       continue;
     }
     if (Character != '%') {
@@ -492,8 +504,9 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
 
   if (Out.Measuring) return Out.Measured;
   // The terminator goes into the slot kept for it at Limit, or before.
-  Out.Store(Out.Position, 0);
-  return UINT32(UINTN(Out.Position - Buffer) / OutWidth);
+  Out.Position[0] = 0;
+  if (Out.Wide) Out.Position[1] = 0;
+  return UINT32(UINTN(Out.Position - Buffer) >> WidthShift);
 }
 
 }  // namespace
@@ -511,23 +524,10 @@ UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format
   ArgumentSource Arguments = {VarArgs, ArgArray};
 
   auto* Out = static_cast<UINT8*>(Buffer);
-  UINT32 Result;
-  switch (Options & (FmtOutUcs2 | FmtFormatUcs2)) {
-    case 0:
-      Result = RunEngine<1>(Out, Size, Options, static_cast<const UINT8*>(Format), Arguments);
-      break;
-    case FmtOutUcs2:
-      Result = RunEngine<2>(Out, Size, Options, static_cast<const UINT8*>(Format), Arguments);
-      break;
-    case FmtFormatUcs2:
-      Result = RunEngine<1>(Out, Size, Options, static_cast<const UINT16*>(Format), Arguments);
-      break;
-    default:
-      Result = RunEngine<2>(Out, Size, Options, static_cast<const UINT16*>(Format), Arguments);
-      break;
+  if ((Options & FmtFormatUcs2) != 0) {
+    return RunEngine(Out, Size, Options, static_cast<const UINT16*>(Format), Arguments);
   }
-
-  return Result;
+  return RunEngine(Out, Size, Options, static_cast<const UINT8*>(Format), Arguments);
 }
 
 UINT32 FormatFlagged(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format, ...) {

@@ -10,48 +10,35 @@ namespace {
 constexpr INT32 SecondsPerDay = 86400;
 constexpr INT32 DaysPer400Years = 146097;
 
-// Days before each month.
-constexpr INT32 DaysBeforeMonth[2][12] = {
-    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
-    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335},
-};
+// The civil calendar by arithmetic. Counted from March, the months repeat
+// their lengths every five months (153 days) and the leap day ends the year;
+// days are counted from 1 March of year 0, where a 400-year era of 146097 days
+// begins, so that every count met here is positive.
+constexpr INT32 DaysFromMarch0To1970 = 719468;
 
-// The first day of each year that a 32-bit instant moved by any 32-bit offset
-// can fall in, in days since the epoch, and the month of each day of the
-// year; built by the compiler.
+// Days from 1 January to the first of Month (0..11).
+constexpr INT32 DaysBeforeMonth(INT32 Month, INT32 Leap) {
+  return Month < 2 ? Month * 31 : (153 * (Month - 2) + 2) / 5 + 59 + Leap;
+}
+
+// Years beyond those that a 32-bit instant moved by any 32-bit offset can fall
+// in are never converted to days.
 constexpr INT32 CivilFirstYear = 1832;
 constexpr INT32 CivilLastYear = 2108;
-constexpr INT32 CivilYears = CivilLastYear - CivilFirstYear + 1;
 
-struct CivilTables {
-  INT32 year_start[CivilYears + 1];
-  UINT8 month_of_day[2][366];
-  constexpr CivilTables() : year_start(), month_of_day() {
-    INT32 Day = 0;
-    for (INT32 Year = 1970; Year > CivilFirstYear; --Year) Day -= is_leap_year(Year - 1) ? 366 : 365;
-    for (INT32 Index = 0; Index <= CivilYears; ++Index) {
-      year_start[Index] = Day;
-      Day += is_leap_year(CivilFirstYear + Index) ? 366 : 365;
-    }
-    for (INT32 Leap = 0; Leap < 2; ++Leap) {
-      for (INT32 Month = 0; Month < 12; ++Month) {
-        for (INT32 Of = 0; Of < days_in_month_values[Leap][Month]; ++Of) {
-          month_of_day[Leap][DaysBeforeMonth[Leap][Month] + Of] = UINT8(Month);
-        }
-      }
-    }
-  }
-  // days_in_month, in a form the compiler can read here.
-  static constexpr INT32 days_in_month_values[2][12] = {
-      {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-      {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-  };
-};
-
-constexpr CivilTables Civil;
-static_assert(Civil.year_start[1970 - CivilFirstYear] == 0);
-static_assert(Civil.year_start[2000 - CivilFirstYear] == 10957);
-static_assert(Civil.month_of_day[1][59] == 1 && Civil.month_of_day[0][59] == 2);
+// Days since the epoch of a calendar-valid date (month 0..11, day within its
+// month) in a year from CivilFirstYear to CivilLastYear.
+constexpr INT32 CivilDays(INT32 Year, INT32 Month, INT32 Day) {
+  const UINT32 MarchYear = UINT32(Year) - (Month < 2 ? 1 : 0);
+  const UINT32 MarchMonth = UINT32(Month < 2 ? Month + 10 : Month - 2);
+  return INT32(MarchYear * 365 + MarchYear / 4 - MarchYear / 100 + MarchYear / 400 +
+               (153 * MarchMonth + 2) / 5 + UINT32(Day) - 1) -
+         DaysFromMarch0To1970;
+}
+static_assert(CivilDays(1970, 0, 1) == 0 && CivilDays(2000, 0, 1) == 10957);
+static_assert(CivilDays(2000, 2, 1) - CivilDays(2000, 1, 1) == 29);
+static_assert(CivilDays(1900, 2, 1) - CivilDays(1900, 1, 1) == 28);
+static_assert(DaysBeforeMonth(11, 1) == 335 && DaysBeforeMonth(2, 0) == 59);
 
 bool FitsInt32(INT64 Value) {
   return Value >= INT64(INT32(0x80000000u)) && Value <= INT64(0x7FFFFFFF);
@@ -65,10 +52,8 @@ INT32 MonthLength(INT32 Year, INT32 Month) { return days_in_month[is_leap_year(Y
 // used, and the one year past the top (2^31) has the flag of the wrapped one.
 INT32 WrappedYear(INT32 Year, INT32 Delta) { return INT32(UINT32(Year) + UINT32(Delta)); }
 
-// Days since the epoch of a calendar-valid date in a year of the table.
 INT32 CivilDaysOf(const struct tm* Record, INT32 Year) {
-  return Civil.year_start[Year - CivilFirstYear] +
-         DaysBeforeMonth[is_leap_year(Year)][Record->tm_mon] + Record->tm_mday - 1;
+  return CivilDays(Year, Record->tm_mon, Record->tm_mday);
 }
 
 // Local seconds since the epoch of a calendar-valid record (month 0..11, day
@@ -123,32 +108,14 @@ bool CanBisectBySeconds(const zone_rules* Zone) {
   return true;
 }
 
-// Where the bisection's probes first land in [Low, High] (both within
-// -2^31+1 .. 2^31-1, Low <= High), with the step exponent left at that probe.
-// The probes form a binary search tree over that range: 0 at the root, and at
-// depth k the odd multiples of 2^(31-k). While a probe lies outside the
-// interval the search only moves toward it, so the first probe inside is the
-// interval's shallowest node: the member with the most trailing zero bits.
-VOID EnterInterval(INT32 Low, INT32 High, INT32* Time, INT32* Bits) {
-  if (Low <= 0 && High >= 0) {
-    *Time = 0;
-    *Bits = 31;
-    return;
-  }
-  // Negative intervals mirror positive ones.
-  const bool Negative = High < 0;
-  const UINT32 From = Negative ? 0u - UINT32(High) : UINT32(Low);
-  const UINT32 To = Negative ? 0u - UINT32(Low) : UINT32(High);
-  // Clear the bits of To below the highest bit in which it differs from From - 1.
-  const INT32 Differ = 31 - __builtin_clz((From - 1) ^ To);
-  const UINT32 Node = To & ~((UINT32(1) << Differ) - 1);
-  *Time = Negative ? INT32(0u - Node) : INT32(Node);
-  *Bits = __builtin_ctz(Node);
-}
+// The outcome of the bisection, found from local seconds alone where its
+// answer is plain.
+enum class Search { Found, Fails, ByProbes };
 
-// The same bisection, with the same answer: each probe compares the local
-// seconds of the probe instant with those of Wanted, which orders exactly as
-// the field-by-field comparison since both records are calendar-valid.
+// The same bisection's answer, without its probes: each probe would compare
+// the local seconds of the probe instant with those of Wanted, which orders
+// exactly as the field-by-field comparison since both records are
+// calendar-valid.
 //
 // Only the instants in [Low, High] can carry Wanted's clock time under some
 // type. When at most one transition falls in there, with type Before in
@@ -156,21 +123,21 @@ VOID EnterInterval(INT32 Low, INT32 High, INT32* Time, INT32* Bits) {
 // once unless both types show the clock time (the repeated hour): the search
 // is then a plain binary search and ends on the one instant that matches, or
 // fails. In the repeated hour, and with more transitions in the interval, the
-// steps are taken one by one, from the first probe that lands in the interval.
-bool BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year, INT32* Found,
-                     INT32* ProbeIsDst) {
+// path of the probes decides: those few cases are left to the probes.
+Search BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year, INT32* Found,
+                       INT32* ProbeIsDst) {
   constexpr INT64 Lowest = INT64(INT32(0x80000000u));
   constexpr INT64 Highest = INT64(0x7FFFFFFF);
   const INT64 Target = LocalSecondsOf(Wanted, Year);
   if (Zone == nullptr) {
-    if (Target < Lowest || Target > Highest) return false;
+    if (Target < Lowest || Target > Highest) return Search::Fails;
     *Found = INT32(Target);
     *ProbeIsDst = 0;
-    return true;
+    return Search::Found;
   }
   const INT64 Low = Target - zone_index.max_offset;   // below: probe seconds < Target
   const INT64 High = Target - zone_index.min_offset;  // above: probe seconds > Target
-  if (High < Lowest || Low > Highest) return false;
+  if (High < Lowest || Low > Highest) return Search::Fails;
 
   // The types at Low and behind the next transition.
   const INT32 From = INT32(Low > Lowest ? Low : Lowest);
@@ -180,55 +147,22 @@ bool BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Year
   const INT32 Before = Next == 0 ? zone_index.default_type : Zone->transition_types[Next - 1];
   INT32 After = Before;
   INT64 Change = Highest + 1;  // no transition: Before throughout
-  bool Simple = true;
   if (Next < Count) {
     Change = Zone->transition_times[Next];
     After = Zone->transition_types[Next];
-    Simple = Next + 1 >= Count || Zone->transition_times[Next + 1] > High;
+    if (Next + 1 < Count && Zone->transition_times[Next + 1] <= High) return Search::ByProbes;
   }
   const INT64 MatchBefore = Target - Zone->time_types[Before].utc_offset;
   const INT64 MatchAfter = Target - Zone->time_types[After].utc_offset;
   const bool HitsBefore = MatchBefore < Change;
   const bool HitsAfter = MatchAfter >= Change;
+  if (HitsBefore && HitsAfter) return Search::ByProbes;
 
-  if (Simple && !(HitsBefore && HitsAfter)) {
-    const INT64 Match = HitsBefore ? MatchBefore : MatchAfter;
-    if ((!HitsBefore && !HitsAfter) || Match < Lowest || Match > Highest) return false;
-    *Found = INT32(Match);
-    *ProbeIsDst = Zone->time_types[HitsBefore ? Before : After].is_dst;
-    return true;
-  }
-
-  INT32 Time = INT32(Lowest + 1);
-  INT32 Bits = 0;  // only -2^31 lies inside: the search gets there last
-  if (High > Lowest) {
-    EnterInterval(INT32(Low > Lowest ? Low : Lowest + 1), INT32(High < Highest ? High : Highest),
-                  &Time, &Bits);
-  }
-  for (;;) {
-    INT64 Order;
-    if (Simple) {
-      Order = INT64(Time) - (Time < Change ? MatchBefore : MatchAfter);
-    } else if (Time < Low) {
-      Order = -1;
-    } else if (Time > High) {
-      Order = 1;
-    } else {
-      Order = INT64(Time) + Zone->time_types[zone_type_by_index(Zone, Time)].utc_offset - Target;
-    }
-    if (Order == 0) break;
-    if (Bits < 0) return false;
-    --Bits;
-    if (Bits < 0) {
-      Time -= 1;
-    } else {
-      Time += Order > 0 ? -(INT32(1) << Bits) : (INT32(1) << Bits);
-    }
-  }
-  *Found = Time;
-  const INT32 Type = Simple ? (Time < Change ? Before : After) : zone_type_by_index(Zone, Time);
-  *ProbeIsDst = Zone->time_types[Type].is_dst;
-  return true;
+  const INT64 Match = HitsBefore ? MatchBefore : MatchAfter;
+  if ((!HitsBefore && !HitsAfter) || Match < Lowest || Match > Highest) return Search::Fails;
+  *Found = INT32(Match);
+  *ProbeIsDst = Zone->time_types[HitsBefore ? Before : After].is_dst;
+  return Search::Found;
 }
 
 }  // namespace
@@ -252,20 +186,29 @@ VOID seconds_to_tm(INT32 Time, INT32 Offset, struct tm* Result) {
   if (Weekday < 0) Weekday += 7;
   Result->tm_wday = Weekday;
 
-  // The year from an estimate at the mean year length, corrected by the table
-  // (the estimate is never more than one year off).
-  INT32 Year = CivilFirstYear + (Days - Civil.year_start[0]) * 400 / DaysPer400Years;
-  Year += Civil.year_start[Year + 1 - CivilFirstYear] <= Days ? 1 : 0;
-  Year -= Civil.year_start[Year - CivilFirstYear] > Days ? 1 : 0;
-  const INT32* Start = &Civil.year_start[Year - CivilFirstYear];
-  const INT32 DayOfYear = Days - Start[0];
-  const INT32 Leap = Start[1] - Start[0] - 365;
-  const INT32 Month = Civil.month_of_day[Leap][DayOfYear];
-
-  Result->tm_year = Year - 1900;
-  Result->tm_mon = Month;
-  Result->tm_mday = DayOfYear - DaysBeforeMonth[Leap][Month] + 1;
-  Result->tm_yday = DayOfYear;
+  // The civil date, from the days counted from 1 March of year 0 (always
+  // positive here), by the affine arithmetic of Neri and Schneider: the century
+  // from four times the count, then the year of the century and its day from
+  // one 32-by-32-bit product, then month and day from one more.
+  const UINT32 Quarters = 4 * UINT32(Days + DaysFromMarch0To1970) + 3;
+  const UINT32 Century = Quarters / DaysPer400Years;
+  const UINT64 Product = UINT64(2939745) * ((Quarters % DaysPer400Years) | 3);
+  const UINT32 YearOfCentury = UINT32(Product >> 32);
+  const UINT32 DayOfYear = UINT32(Product) / 2939745 / 4;  // from 1 March
+  const UINT32 MonthAndDay = 2141 * DayOfYear + 197913;     // month 3..14 above, day below
+  const INT32 Year = INT32(100 * Century + YearOfCentury);
+  Result->tm_mday = INT32((MonthAndDay & 0xFFFF) / 2141) + 1;
+  if (DayOfYear < 306) {
+    // March to December of the year counted from March.
+    const bool Leap = (YearOfCentury & 3) == 0 && (YearOfCentury != 0 || (Century & 3) == 0);
+    Result->tm_year = Year - 1900;
+    Result->tm_mon = INT32(MonthAndDay >> 16) - 1;
+    Result->tm_yday = INT32(DayOfYear) + 59 + (Leap ? 1 : 0);
+  } else {
+    Result->tm_year = Year - 1899;
+    Result->tm_mon = INT32(MonthAndDay >> 16) - 13;
+    Result->tm_yday = INT32(DayOfYear) - 306;
+  }
   Result->tm_isdst = 0;
 }
 
@@ -375,10 +318,12 @@ INT32 find_time_once(struct tm* Record, INT32* Ok, INT32 FoldSeconds) {
   const zone_rules* Zone = local_zone;
   INT32 Time = 0;
   INT32 ProbeIsDst = 0;
-  const bool BySeconds = CanBisectBySeconds(Zone);
-  const bool Found = BySeconds ? BisectBySeconds(Zone, &Work, Year, &Time, &ProbeIsDst)
-                               : BisectByProbes(&Work, &Time, &ProbeIsDst);
-  if (!Found) return -1;
+  const Search Outcome = CanBisectBySeconds(Zone)
+                             ? BisectBySeconds(Zone, &Work, Year, &Time, &ProbeIsDst)
+                             : Search::ByProbes;
+  const bool BySeconds = Outcome != Search::ByProbes;
+  if (Outcome == Search::Fails) return -1;
+  if (!BySeconds && !BisectByProbes(&Work, &Time, &ProbeIsDst)) return -1;
   bool Shifted = false;
 
   // The clock time exists, but under the other type: try the instants that
@@ -420,7 +365,7 @@ INT32 find_time_once(struct tm* Record, INT32* Ok, INT32 FoldSeconds) {
     Record->tm_min = Work.tm_min;
     Record->tm_sec = Work.tm_sec;
     Record->tm_wday = Weekday;
-    Record->tm_yday = DaysBeforeMonth[is_leap_year(Year)][Work.tm_mon] + Work.tm_mday - 1;
+    Record->tm_yday = DaysBeforeMonth(Work.tm_mon, is_leap_year(Year)) + Work.tm_mday - 1;
     Record->tm_isdst = ProbeIsDst;
   } else {
     local_seconds_to_tm(Time, Record);
