@@ -107,6 +107,20 @@ std::u16string Widen(std::string_view Text);
 // Keeps the low byte of each unit; for readable assertions.
 std::string Narrow(std::u16string_view Text);
 
+// An EFI_TIME of the given calendar time, with no time zone given.
+constexpr EFI_TIME MakeTime(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute,
+                            UINT8 Second) {
+  EFI_TIME Time = {};
+  Time.Year = Year;
+  Time.Month = Month;
+  Time.Day = Day;
+  Time.Hour = Hour;
+  Time.Minute = Minute;
+  Time.Second = Second;
+  Time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
+  return Time;
+}
+
 // Builds device paths byte by byte. Every node gets a correct little-endian
 // length unless RawNode gives another.
 class DevicePathBuilder {

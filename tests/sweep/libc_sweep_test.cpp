@@ -384,18 +384,6 @@ INT64 CivilSeconds(int Year, int Month, int Day, int Hour, int Minute, int Secon
   return Days * 86400 + Hour * 3600 + Minute * 60 + Second;
 }
 
-EFI_TIME Stamp(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute, UINT8 Second) {
-  EFI_TIME Time = {};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
-  return Time;
-}
-
 struct stat Poisoned() {
   struct stat Record;
   std::memset(&Record, 0xA5, sizeof Record);
@@ -416,8 +404,8 @@ const Scenario FstatFile = {
       R.Vol->AddFile("data.txt", "0123456789");
       R.Fd = open("data.txt", O_RDONLY);
       // After the open, which sets the access date as the FAT driver does.
-      R.Vol->SetTimes("data.txt", Stamp(2024, 1, 10, 8, 0, 0), Stamp(2024, 1, 11, 9, 30, 15),
-                      Stamp(2024, 2, 12, 23, 59, 59));
+      R.Vol->SetTimes("data.txt", sim::MakeTime(2024, 1, 10, 8, 0, 0), sim::MakeTime(2024, 1, 11, 9, 30, 15),
+                      sim::MakeTime(2024, 2, 12, 23, 59, 59));
     },
     [](Run& R) {
       R.Status = Poisoned();

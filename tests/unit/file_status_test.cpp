@@ -28,18 +28,6 @@ class FileStatusTest : public LibcTest {
 INSTANTIATE_TEST_SUITE_P(BothShells, FileStatusTest, Values(ShellKind::Current, ShellKind::Legacy),
                          ShellKindName);
 
-EFI_TIME MakeTime(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute, UINT8 Second) {
-  EFI_TIME Time = {};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
-  return Time;
-}
-
 TEST_P(FileStatusTest, Consoles) {
   // What mktime makes of an all-zero EFI_TIME.
   struct tm Zero = {};
@@ -129,8 +117,8 @@ TEST_P(FileStatusTest, TimesWithAndWithoutTheTimeZone) {
   int Fd = open("stamped.txt", O_RDONLY);
   ASSERT_EQ(Fd, 0);
   // After the open, which sets the last access to the day of the open, as FAT does.
-  Vol->SetTimes("stamped.txt", MakeTime(2024, 3, 1, 12, 34, 56), MakeTime(2001, 9, 9, 1, 46, 40),
-                MakeTime(2024, 7, 15, 8, 0, 0));
+  Vol->SetTimes("stamped.txt", sim::MakeTime(2024, 3, 1, 12, 34, 56), sim::MakeTime(2001, 9, 9, 1, 46, 40),
+                sim::MakeTime(2024, 7, 15, 8, 0, 0));
   for (const TimeCase& Case : Cases) {
     SCOPED_TRACE(Case.Tz == nullptr ? "unset" : Case.Tz);
     if (Case.Tz == nullptr) {
@@ -154,8 +142,8 @@ TEST_P(FileStatusTest, TimesThatDoNotConvertStayInTheRecord) {
   Vol->AddFile("old.txt", "x");
   int Fd = open("old.txt", O_RDONLY);
   ASSERT_EQ(Fd, 0);
-  Vol->SetTimes("old.txt", MakeTime(1800, 1, 1, 0, 0, 0), MakeTime(2038, 1, 19, 3, 14, 7),
-                MakeTime(2100, 1, 1, 0, 0, 0));
+  Vol->SetTimes("old.txt", sim::MakeTime(1800, 1, 1, 0, 0, 0), sim::MakeTime(2038, 1, 19, 3, 14, 7),
+                sim::MakeTime(2100, 1, 1, 0, 0, 0));
   struct stat Record = Poisoned();
   EXPECT_EQ(fstat(Fd, &Record), 0) << "an unconvertible time does not fail the call";
   EXPECT_EQ(Record.st_creation_time, -1) << "widened with its sign";
@@ -216,7 +204,7 @@ TEST(InfoToStatus, WithoutARecordLeavesTheStatusAlone) {
 }
 
 TEST(EfiTimeToTm, CopiesTheFieldsAndLeavesTheDayCountsAlone) {
-  EFI_TIME Time = MakeTime(2023, 12, 31, 23, 59, 58);
+  EFI_TIME Time = sim::MakeTime(2023, 12, 31, 23, 59, 58);
   Time.Nanosecond = 999999999;
   Time.TimeZone = -300;
   Time.Daylight = 0x81;
@@ -236,7 +224,7 @@ TEST(EfiTimeToTm, CopiesTheFieldsAndLeavesTheDayCountsAlone) {
   EXPECT_EQ(Broken.tm_wday, 0x77777777);
   EXPECT_EQ(Broken.tm_yday, 0x77777777);
 
-  Time = MakeTime(0, 0, 0, 0, 0, 0);
+  Time = sim::MakeTime(0, 0, 0, 0, 0, 0);
   efi_time_to_tm(&Broken, &Time);
   EXPECT_EQ(Broken.tm_year, -1900);
   EXPECT_EQ(Broken.tm_mon, -1);
