@@ -161,7 +161,14 @@ int open(const char* name, int flags) {
   if (status == EFI_NO_MAPPING) {
     bool truncate = (flags & O_TRUNC) != 0;
     bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-    if ((truncate || exclusive) && NameIsFile(wide_name) == EFI_SUCCESS) {
+    EFI_STATUS probe = truncate || exclusive ? NameIsFile(wide_name) : EFI_NOT_FOUND;
+    if (EFI_ERROR(probe) && probe != EFI_NOT_FOUND) {
+      // Whether a file is there is unknown: going on could open the old file
+      // untruncated, or open an existing one despite O_EXCL.
+      slot(fd).type_and_mode = 0;
+      return fail_with_status(probe);
+    }
+    if (probe == EFI_SUCCESS) {
       if (truncate) {
         // The open below creates the file anew.
         if (delete_file_by_name(wide_name) != 0) {

@@ -546,10 +546,28 @@ const Scenario FreopenStdout = {
           FirstCreateOpen = Ordinal;
         }
       }
+      // The file test of the name fails first when one of its calls failed for
+      // another reason than a missing name: then the open fails with it.
+      EFI_STATUS Probe = EFI_SUCCESS;
+      for (size_t Index = From.Log, Names = 0; Index < Log.size() && Probe == EFI_SUCCESS; ++Index) {
+        const sim::Call& Entry = Log[Index];
+        if (Entry.Name == NameCall && ++Names == 2) break;
+        if (Entry.Name == "ShellEnv.NameToPath" && Entry.Result == nullptr) {
+          Probe = EFI_DEVICE_ERROR;
+        } else if ((Entry.Name == NameCall || Entry.Name == "LocateDevicePath" ||
+                    Entry.Name == "OpenProtocol" || Entry.Name == "OpenVolume" ||
+                    Entry.Name == "File.Open") &&
+                   EFI_ERROR(Entry.Status)) {
+          Probe = Entry.Status;
+        }
+      }
+      const bool ProbeRefuses = EFI_ERROR(Probe) && Probe != EFI_NOT_FOUND;
+      if (ProbeRefuses) E.Fail(Probe, ErrnoOf(Probe));
       NameCalls = 0;
-      bool Created = true;
+      bool Created = !ProbeRefuses;
       size_t LogIndex = From.Log;
       for (const Event& What : Events) {
+        if (ProbeRefuses) break;
         // Which of the two opens by name the event belongs to.
         for (; &Log[LogIndex] != What.Entry; ++LogIndex) NameCalls += Log[LogIndex].Name == NameCall;
         NameCalls += What.Name == NameCall;
@@ -566,7 +584,7 @@ const Scenario FreopenStdout = {
           Unclassified(Found, What);
         }
       }
-      if (R.Legacy && FirstCreateOpen != 0) {
+      if (R.Legacy && FirstCreateOpen != 0 && !ProbeRefuses) {
         Expected Walk;
         WalkResult(R.Fw, From, FirstCreateOpen, Walk);
         if (Walk.Fails && !E.Fails) Created = false;
@@ -675,9 +693,8 @@ const Scenario TzsetTwice = {
 
 // open with O_TRUNC of an existing file: the name is asked about (it is a
 // file), the file deleted, then made anew. A probe that fails for another
-// reason than a missing name leaves the file as it was and opens it, since
-// "any other answer goes on with the open"; a failure after the delete leaves
-// no file.
+// reason than a missing name fails the open with its status and leaves the file
+// as it was; a failure after the delete leaves no file.
 const Scenario OpenTruncate = {
     "open O_TRUNC of an existing file",
     [](Run& R) { R.Vol->AddFile("data.txt", "0123456789"); },
@@ -695,6 +712,7 @@ const Scenario OpenTruncate = {
       const std::vector<sim::Call>& Log = R.Fw.CallLog();
       std::vector<Phase> PhaseOf(Log.size(), Probe);
       bool ProbeFailed = false;
+      EFI_STATUS ProbeStatus = EFI_SUCCESS;  // what the file test answered when it failed
       {
         size_t Walks = 0;
         Phase Now = Probe;
@@ -713,14 +731,21 @@ const Scenario OpenTruncate = {
           const bool Failed = Entry.Injected || (Entry.Name == "ShellEnv.NameToPath" && Entry.Result == nullptr);
           if (Now == Probe && Failed && Entry.Name != "File.Close" && Entry.Name != "Shell.CloseFile" &&
               Entry.Name != "File.GetInfo" && Entry.Name != "AllocatePool" &&
-              Entry.Name != "FreePool") {
+              Entry.Name != "FreePool" && !ProbeFailed) {
             ProbeFailed = true;
+            // A null device path from NameToPath is a device error of the open by name.
+            ProbeStatus = Entry.Name == "ShellEnv.NameToPath" ? EFI_DEVICE_ERROR : Entry.Status;
           }
         }
       }
       Expected E;
       bool Deleted = !ProbeFailed, Created = !ProbeFailed;
+      // A file test that fails for another reason than a missing name fails the
+      // open with its status: nothing is deleted, created or opened after it.
+      const bool ProbeRefuses = ProbeFailed && ProbeStatus != EFI_NOT_FOUND;
+      if (ProbeRefuses) E.Fail(ProbeStatus, ErrnoOf(ProbeStatus));
       for (const Event& What : Events) {
+        if (ProbeRefuses) break;
         const Phase At = PhaseOf[static_cast<size_t>(What.Entry - Log.data())];
         if (At == Probe) continue;  // no file, or one whose information cannot be read: a file
         if (What.Name == "File.Delete" || What.Name == "Shell.DeleteFile") {

@@ -305,6 +305,29 @@ TEST_P(DescriptorTest, DeleteFileByName) {
 
 // Fault guarded: the shell opens the file, then fails to apply the create
 // attributes and reports the failure with the handle still handed out.
+// A truncating or exclusive open first asks whether the name is a file. When
+// that question fails for another reason than a missing name, the open fails
+// with it: going on would open the old file untruncated, or an existing one
+// despite O_EXCL.
+TEST_P(DescriptorTest, AFailedFileTestFailsTruncatingAndExclusiveOpens) {
+  for (int Flags : {O_WRONLY | O_TRUNC, O_RDWR | O_CREAT | O_EXCL}) {
+    SCOPED_TRACE(Flags);
+    ResetVolume(*Vol);
+    Fw.ClearCallLog();
+    Fw.FailCall(NameCallName(), 1, EFI_MEDIA_CHANGED);
+    EXPECT_EQ(open("data.txt", Flags), -1);
+    // The legacy shell's NameToPath answers null for a failure, which the
+    // open by name reports as a device error.
+    const EFI_STATUS Reason = Legacy() ? EFI_DEVICE_ERROR : EFI_MEDIA_CHANGED;
+    EXPECT_EQ(last_efi_status, Reason);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(Vol->Contents("data.txt").value_or("(gone)"), "hello") << "left as it was";
+    EXPECT_EQ(SlotsInUse(), 0u);
+    EXPECT_EQ(ShellNameCalls(), 1u) << "only the file test reached the shell";
+    Fw.ClearCallFailures();
+  }
+}
+
 TEST_F(CurrentShellDescriptorTest, FailingOpenThatObtainedAHandleClosesIt) {
   struct FailCase {
     const char* Why;
