@@ -389,7 +389,7 @@ TEST_F(TimeModuleTest, SearchBySecondsAnswersAsTheProbesDo) {
   // The last rule pair crosses: its table descends between years, so the
   // index is refused and both forms search by scanning.
   const struct {
-    const char* spec;
+    const char* setting;
     bool indexed;
   } Zones[] = {{"EST5EDT", true},
                {"AAA-10BBB,M10.1.0,M4.1.0", true},
@@ -407,7 +407,7 @@ TEST_F(TimeModuleTest, SearchBySecondsAnswersAsTheProbesDo) {
     return INT32(std::uniform_int_distribution<int64_t>(Low, High)(Random));
   };
   for (const auto& Entry : Zones) {
-    const char* Zone = Entry.spec;
+    const char* Zone = Entry.setting;
     UseZone(Zone);
     EXPECT_EQ(Entry.indexed, zone_index_usable(&record_)) << Zone;
     for (int Round = 0; Round < 6000; ++Round) {

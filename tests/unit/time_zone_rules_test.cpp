@@ -23,7 +23,7 @@ struct TransitionRow {
 };
 
 struct AcceptedCase {
-  const char* spec;
+  const char* setting;
   std::vector<TypeRow> types;
   // First, second, next-to-last and last; empty without daylight saving.
   std::vector<TransitionRow> transitions;
@@ -39,7 +39,7 @@ class AcceptedZone : public TimeModuleTest, public ::testing::WithParamInterface
 TEST_P(AcceptedZone, BuildsTheRecordAndPublishesItsNames) {
   const AcceptedCase& Case = GetParam();
   SetMem(&record_, sizeof(record_), 0xA5);  // as uninitialised pool memory
-  UseZone(Case.spec);
+  UseZone(Case.setting);
 
   ASSERT_EQ(INT32(Case.types.size()), record_.type_count);
   for (size_t Index = 0; Index < Case.types.size(); ++Index) {
