@@ -129,7 +129,7 @@ namespace {
 
 bool KnownPoolType(UINT32 Type) {
   // EfiConventionalMemory and the types past EfiPersistentMemory (below the OEM
-  // and OS ranges) are refused, as the UEFI specification says.
+  // and OS ranges) are no pool types, so AllocatePool refuses them.
   if (Type == EfiConventionalMemory) return false;
   if (Type <= 14) return true;
   return Type >= 0x70000000u;

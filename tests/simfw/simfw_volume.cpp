@@ -1,7 +1,7 @@
 // The simulated volumes: EFI_SIMPLE_FILE_SYSTEM_PROTOCOL and EFI_FILE_PROTOCOL
-// over an in-memory tree, with the semantics of the UEFI specification and the
-// habits of a FAT driver (names without regard to case, "." and ".." entries in
-// subdirectories, the archive attribute on new and written files).
+// over an in-memory tree, with the file protocol's semantics and the habits of
+// the firmware's FAT driver (names without regard to case, "." and ".." entries
+// in subdirectories, the archive attribute once a handle that wrote is closed).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
