@@ -36,7 +36,7 @@ TARGET_aa64 := aarch64-unknown-windows
 EXTRA_x64   := -mno-red-zone
 EXTRA_aa64  := -mstrict-align -mno-global-merge
 
-.PHONY: all images sizes launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images sizes launchers check run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -186,6 +186,13 @@ bench:
 run: deps
 	$(MAKE) --no-print-directory images
 	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi
+
+# The same disk with the firmware's UEFI Shell on this terminal, in DIR, with
+# pwd.efi and the conformance application there, for commands typed by hand.
+shell: deps
+	$(MAKE) --no-print-directory images conformance
+	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi \
+	  --add '$(BUILD)/conformance-$(ARCH).efi=$(DIR)/conformance.efi' --interactive
 
 clean:
 	rm -rf $(BUILD)
