@@ -112,6 +112,8 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
                                       FirmwareContext.ImageHandle, nullptr,
                                       EFI_OPEN_PROTOCOL_GET_PROTOCOL);
   if (EFI_ERROR(Status)) return Status;
+  // Installed without an interface: there is no file system to open.
+  if (Found == nullptr) return EFI_UNSUPPORTED;
   auto* FileSystem = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL*>(Found);
 
   EFI_FILE_PROTOCOL* Current = nullptr;

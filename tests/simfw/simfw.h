@@ -399,6 +399,8 @@ class Firmware {
   EFI_HANDLE NewHandle();  // an empty handle of the database
   // Installs Interface under Protocol on Handle (a null Handle makes a new one);
   // returns the handle. Installing a protocol a handle already carries replaces it.
+  // A null Interface is installed as UEFI allows: the protocol is there, and
+  // OpenProtocol, HandleProtocol and LocateProtocol answer EFI_SUCCESS with null.
   EFI_HANDLE InstallProtocol(EFI_HANDLE Handle, const EFI_GUID& Protocol, void* Interface);
   bool UninstallProtocol(EFI_HANDLE Handle, const EFI_GUID& Protocol);
   void* InterfaceOn(EFI_HANDLE Handle, const EFI_GUID& Protocol) const;  // null when absent
@@ -423,6 +425,11 @@ class Firmware {
   // anything. Pointer-returning members answer null. Several rules may be armed.
   void FailCall(std::string_view Name, size_t Nth, EFI_STATUS Status, Repeat How = Repeat::Once);
   void ClearCallFailures();
+  // A non-conforming firmware: the next calls of Name ("LocateHandle" or
+  // "File.GetInfo"), one queued answer each in order, do their work and then
+  // answer Status with Size as the size out (a sizing call answering
+  // EFI_SUCCESS with a size of 0, say). ClearCallFailures drops them too.
+  void QueueOddAnswer(std::string_view Name, EFI_STATUS Status, UINTN Size);
 
   // --- pool memory
   // Every allocation is a separate host block filled with 0xAF.

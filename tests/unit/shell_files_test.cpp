@@ -382,6 +382,23 @@ TEST_F(LegacyShellOpen, FirmwareErrorsBeforeTheWalkArePassedOn) {
   EXPECT_TRUE(Fw.CallLog().empty()) << Fw.DumpCallLog();
 }
 
+// A file system installed without an interface (UEFI allows a null one): its
+// open succeeds with null, and there is no volume to open.
+TEST_F(LegacyShellOpen, AFileSystemInstalledAsNullIsUnsupported) {
+  std::vector<UINT8> Path = VolumePrefix();
+  std::vector<UINT8> Files = DevicePathBuilder().FilePath(u"x").End().Bytes();
+  Path.insert(Path.end(), Files.begin(), Files.end());
+  Fw.InstallProtocol(Disk.Handle(), EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, nullptr);
+  EFI_DEVICE_PATH_PROTOCOL* Remaining = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(Path.data());
+  EFI_HANDLE Device = nullptr;
+  SHELL_FILE_HANDLE Handle = nullptr;
+  EXPECT_EQ(OpenByDevicePath(&Remaining, &Device, &Handle, EFI_FILE_MODE_READ, 0),
+            EFI_UNSUPPORTED);
+  EXPECT_EQ(Device, Disk.Handle());
+  EXPECT_EQ(Handle, nullptr);
+  EXPECT_EQ(Fw.CallCount("OpenVolume"), 0u);
+}
+
 TEST(PathNodes, NextNodeAndEndNodeReadTheHeaderWithoutAlignment) {
   std::vector<UINT8> Bytes = {0};  // puts the nodes at an odd address
   std::vector<UINT8> Nodes =
