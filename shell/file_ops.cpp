@@ -6,6 +6,8 @@ namespace rt {
 
 constinit FileOperations FileOpTable = {};
 
+BOOLEAN FileOpTableFilled() { return FileOpTable.CloseFile != nullptr ? TRUE : FALSE; }
+
 EFI_FILE_INFO* ReadFileInfo(SHELL_FILE_HANDLE FileHandle) {
   if (FileHandle == nullptr) return nullptr;
   UINTN Size = 0;

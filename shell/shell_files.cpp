@@ -9,9 +9,10 @@ namespace rt {
 
 namespace {
 
-// What the operations report when discovery found neither shell generation:
-// the name may well exist, there is just no way to reach it. Kept apart from
-// EFI_NOT_FOUND, which NameIsFile gives for a directory.
+// What the operations report when discovery found no complete pair of shell
+// interfaces, so that the file-operation table is empty: the name may well
+// exist, there is just no way to reach it (or close what an open gave). Kept
+// apart from EFI_NOT_FOUND, which NameIsFile gives for a directory.
 constexpr EFI_STATUS NoShellStatus = EFI_UNSUPPORTED;
 
 constexpr UINTN PathNodeHeaderSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
@@ -87,6 +88,7 @@ BOOLEAN IsEndPathNode(const EFI_DEVICE_PATH_PROTOCOL* Node) {
 EFI_STATUS OpenByName(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle, UINT64 OpenMode,
                       UINT64 Attributes) {
   if (FileName == nullptr) return EFI_INVALID_PARAMETER;
+  if (!FileOpTableFilled()) return NoShellStatus;
   if (ShellContext.ShellProtocol != nullptr) {
     return OpenWithCurrentShell(FileName, FileHandle, OpenMode, Attributes);
   }
@@ -152,7 +154,7 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
 }
 
 EFI_STATUS CreateDirectory(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle) {
-  if (ShellContext.ShellProtocol == nullptr) return NoShellStatus;
+  if (ShellContext.ShellProtocol == nullptr || !FileOpTableFilled()) return NoShellStatus;
   return ShellContext.ShellProtocol->CreateFile(FileName, EFI_FILE_DIRECTORY, FileHandle);
 }
 

@@ -1,8 +1,10 @@
 // File operations by name under either shell generation, and shell variables.
 // The generation is chosen per call: a current shell when ShellContext has
-// ShellProtocol, else the legacy shell when it has LegacyEnvironment. With
-// neither, no shell call is made and the operations report EFI_UNSUPPORTED
-// (or null).
+// ShellProtocol, else the legacy shell when it has LegacyEnvironment. The
+// operations on files need the file-operation table as well: without it (no
+// complete pair of shell interfaces was found) or without either shell, no
+// shell call is made and they report EFI_UNSUPPORTED. GetShellVariable needs
+// no table; without either shell it gives null.
 #pragma once
 
 #include "uefi/uefi.h"
