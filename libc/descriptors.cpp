@@ -56,6 +56,7 @@ INT32 write_console(int fd, const void* buffer, UINT32 count) {
   CHAR16* scratch = runtime_block->wide_scratch;
   const CHAR8* next = static_cast<const CHAR8*>(buffer);
   UINT32 remaining = count;
+  EFI_STATUS warning = EFI_SUCCESS;
   // Text longer than the scratch area goes out in consecutive pieces; a NUL
   // ends the text, and the caller is told that all its bytes were written.
   while (remaining > 0) {
@@ -64,11 +65,15 @@ INT32 write_console(int fd, const void* buffer, UINT32 count) {
     if (consumed == 0) break;
     UINTN size = 2 * consumed;
     EFI_STATUS status = console->Write(console, &size, scratch);
-    if (status != EFI_SUCCESS) return fail_file_access(status);
+    if (EFI_ERROR(status)) return fail_file_access(status);
+    // A warning showed the text all the same: it is written, and the warning
+    // is kept for a caller who wants to know.
+    if (status != EFI_SUCCESS) warning = status;
     if (consumed < piece) break;
     next += consumed;
     remaining -= static_cast<UINT32>(consumed);
   }
+  if (warning != EFI_SUCCESS) last_efi_status = warning;
   return static_cast<INT32>(count);
 }
 

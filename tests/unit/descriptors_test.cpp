@@ -3,6 +3,7 @@
 #include "libc_fixture.h"
 
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -533,6 +534,48 @@ TEST_P(DescriptorTest, ConsoleWriteMuchLargerThanTheScratchArea) {
   EXPECT_EQ(write(Out, std::string(2000, 'k').data(), 2000), -1);
   EXPECT_EQ(errno, EIO);
   EXPECT_EQ(Fw.ConOut().Outputs.size(), 2u) << "nothing is written after the failure";
+  EXPECT_EQ(close(Out), 0);
+}
+
+// A console that lacks a glyph for some character answers a warning having
+// shown the rest: the write counts as done (a caller that retried would show
+// the text twice), the warning is kept in last_efi_status and errno is left
+// alone. An error, also after a warning, still fails the write.
+TEST_P(DescriptorTest, AConsoleWarningCountsAsWritten) {
+  int Out = open("stdout:", O_WRONLY);
+  ASSERT_EQ(Out, 0);
+  const std::string Short = "caf\xE9 ok\n";
+  const std::string Long(2000, 'k');  // several pieces
+  struct Row {
+    const char* Why;
+    std::deque<EFI_STATUS> Answers;
+    const std::string* Text;
+    INT32 Result;
+    int Errno;
+    EFI_STATUS Status;
+    size_t Outputs;
+  } Rows[] = {
+      {"success", {}, &Short, 8, UntouchedErrno, EFI_SUCCESS, 1},
+      {"a warning", {EFI_WARN_UNKNOWN_GLYPH}, &Short, 8, UntouchedErrno, EFI_WARN_UNKNOWN_GLYPH, 1},
+      {"a warning on the first piece", {EFI_WARN_UNKNOWN_GLYPH}, &Long, 2000, UntouchedErrno,
+       EFI_WARN_UNKNOWN_GLYPH, 8},
+      {"a warning on a later piece", {EFI_SUCCESS, EFI_WARN_UNKNOWN_GLYPH}, &Long, 2000,
+       UntouchedErrno, EFI_WARN_UNKNOWN_GLYPH, 8},
+      {"an error", {EFI_DEVICE_ERROR}, &Short, -1, EIO, EFI_DEVICE_ERROR, 1},
+      {"an error after a warning", {EFI_WARN_UNKNOWN_GLYPH, EFI_DEVICE_ERROR}, &Long, -1, EIO,
+       EFI_DEVICE_ERROR, 2},
+  };
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Why);
+    Fw.ConOut().Clear();
+    Fw.ConOut().OutputStatuses = Case.Answers;
+    errno = UntouchedErrno;
+    last_efi_status = EFI_SUCCESS;
+    EXPECT_EQ(write(Out, Case.Text->data(), UINT32(Case.Text->size())), Case.Result);
+    EXPECT_EQ(errno, Case.Errno);
+    EXPECT_EQ(last_efi_status, Case.Status);
+    EXPECT_EQ(Fw.ConOut().Outputs.size(), Case.Outputs) << "each piece shown once";
+  }
   EXPECT_EQ(close(Out), 0);
 }
 
