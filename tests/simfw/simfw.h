@@ -217,7 +217,12 @@ struct TextOutput {
   // Columns and rows of each mode number; QueryMode of another number gives EFI_UNSUPPORTED.
   std::vector<std::pair<UINTN, UINTN>> Modes = {{80, 25}, {80, 50}, {100, 31}};
   // Statuses for the next OutputString calls, in order; when empty, EFI_SUCCESS.
-  // An error status shows nothing; a warning shows the text.
+  // An error status shows nothing; a warning shows the text. As the firmware's
+  // text console does, OutputString shows every character and answers
+  // EFI_SUCCESS, also for one it has no glyph for, while TestString answers
+  // EFI_UNSUPPORTED for a text with such a character (the glyphs are ASCII,
+  // BS, TAB, LF, CR, the arrows, some box drawing and blocks: the conformance
+  // report's "glyph-set" lines).
   std::deque<EFI_STATUS> OutputStatuses;
   EFI_STATUS QueryModeStatus = EFI_SUCCESS;  // not EFI_SUCCESS: QueryMode answers it
 
