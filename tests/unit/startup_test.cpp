@@ -185,12 +185,30 @@ TEST_F(StartupTest, LongDirectoriesAreShownWhole) {
   }
 }
 
-TEST_F(StartupTest, ANullDirectoryShowsTheMissingStringText) {
-  Fw.StartLegacyShell();
-  Fw.Legacy().CurDirNull = true;
-  EXPECT_EQ(sim::RunImageEntry(Fw), EFI_SUCCESS);
-  EXPECT_EQ(Shown(), "<null string>");
+// Before a mapping is chosen (at the shell's first prompt) the shell has no
+// current directory, and either generation answers null: one line says so,
+// and the image fails instead of showing the engine's text for a null string.
+class NoCurrentDirectory : public StartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoCurrentDirectory, IsOneLineAndAFailure) {
+  const bool Legacy = GetParam();
+  if (Legacy) {
+    Fw.StartLegacyShell();
+    Fw.Legacy().CurDirNull = true;
+  } else {
+    Fw.StartCurrentShell();
+    Fw.Shell().CurDirNull = true;
+  }
+  EXPECT_EQ(sim::RunImageEntry(Fw), EFI_UNSUPPORTED);
+  EXPECT_EQ(Shown(), "pwd: the shell has no current directory\r\n");
+  EXPECT_EQ(Fw.ConOut().Outputs.size(), 1u) << "one print";
+  EXPECT_EQ(Fw.CallCount(Legacy ? "ShellEnv.CurDir" : "Shell.GetCurDir"), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shells, NoCurrentDirectory, ::testing::Values(false, true),
+                         [](const auto& Info) {
+                           return std::string(Info.param ? "LegacyShell" : "CurrentShell");
+                         });
 
 }  // namespace
 }  // namespace rt
