@@ -34,6 +34,12 @@ CHAR16* FilePathNodeName(EFI_DEVICE_PATH_PROTOCOL* Node) {
   return nullptr;
 }
 
+// An open that answers success without a handle leaves nothing to use or to
+// close: that is a device error, not an open file.
+EFI_STATUS HandleGiven(EFI_STATUS Status, const VOID* Handle) {
+  return !EFI_ERROR(Status) && Handle == nullptr ? EFI_DEVICE_ERROR : Status;
+}
+
 BOOLEAN IsNulDevice(const CHAR16* FileName) {
   return StrCompare16(FileName, u"NUL") == 0 ? TRUE : FALSE;
 }
@@ -56,6 +62,7 @@ EFI_STATUS OpenWithCurrentShell(const CHAR16* FileName, SHELL_FILE_HANDLE* FileH
   }
 
   EFI_STATUS Status = ShellContext.ShellProtocol->OpenFileByName(FileName, FileHandle, OpenMode);
+  Status = HandleGiven(Status, *FileHandle);
   if (EFI_ERROR(Status) || !Create || IsNulDevice(FileName)) return Status;
   // The handle stays stored whatever this gives; the caller closes it on failure.
   return ApplyAttributes(*FileHandle, Attributes);
@@ -87,7 +94,8 @@ BOOLEAN IsEndPathNode(const EFI_DEVICE_PATH_PROTOCOL* Node) {
 
 EFI_STATUS OpenByName(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle, UINT64 OpenMode,
                       UINT64 Attributes) {
-  if (FileName == nullptr) return EFI_INVALID_PARAMETER;
+  if (FileName == nullptr || FileHandle == nullptr) return EFI_INVALID_PARAMETER;
+  *FileHandle = nullptr;
   if (!FileOpTableFilled()) return NoShellStatus;
   if (ShellContext.ShellProtocol != nullptr) {
     return OpenWithCurrentShell(FileName, FileHandle, OpenMode, Attributes);
@@ -120,6 +128,7 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
 
   EFI_FILE_PROTOCOL* Current = nullptr;
   Status = FileSystem->OpenVolume(FileSystem, &Current);
+  Status = HandleGiven(Status, Current);
   if (EFI_ERROR(Status)) return Status;
 
   // Each level opens relative to the one before and closes it, so only the
@@ -143,6 +152,7 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
       // Missing levels are created too, with the final level's attributes.
       Status = Parent->Open(Parent, &Child, Name, OpenMode, Attributes);
     }
+    Status = HandleGiven(Status, Child);
     (void)Parent->Close(Parent);
     if (EFI_ERROR(Status)) return Status;
 
@@ -154,8 +164,11 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
 }
 
 EFI_STATUS CreateDirectory(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle) {
+  if (FileName == nullptr || FileHandle == nullptr) return EFI_INVALID_PARAMETER;
+  *FileHandle = nullptr;
   if (ShellContext.ShellProtocol == nullptr || !FileOpTableFilled()) return NoShellStatus;
-  return ShellContext.ShellProtocol->CreateFile(FileName, EFI_FILE_DIRECTORY, FileHandle);
+  EFI_STATUS Status = ShellContext.ShellProtocol->CreateFile(FileName, EFI_FILE_DIRECTORY, FileHandle);
+  return HandleGiven(Status, *FileHandle);
 }
 
 EFI_STATUS NameIsFile(const CHAR16* FileName) {
