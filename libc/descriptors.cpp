@@ -15,6 +15,9 @@ namespace {
 constexpr UINT32 ConsolePieceBytes = (WideScratchLength - 1) / 2;
 static_assert(2 * ConsolePieceBytes + 1 <= WideScratchLength);
 
+// The largest size that read can report as needed, as a negative 32-bit result.
+constexpr UINTN LargestNeededSize = 0x7FFFFFFF;
+
 constexpr UINT64 CreateOpenMode = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
 
 DescriptorSlot& slot(int fd) { return runtime_block->descriptors[fd]; }
@@ -245,8 +248,11 @@ INT32 read(int fd, void* buffer, UINT32 count) {
   }
   if (status == EFI_SUCCESS) return static_cast<INT32>(size);
   fail_with_status(status);
-  // The callee left the size it needs.
-  if (status == EFI_BUFFER_TOO_SMALL) return static_cast<INT32>(0u - static_cast<UINT32>(size));
+  // The callee left the size it needs; one that no negative result can carry
+  // (none at all, or 2 GiB and more) leaves a plain failure, never a count.
+  if (status == EFI_BUFFER_TOO_SMALL && size != 0 && size <= LargestNeededSize) {
+    return -static_cast<INT32>(size);
+  }
   return -1;
 }
 

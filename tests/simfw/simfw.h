@@ -430,8 +430,9 @@ class Firmware {
   // anything. Pointer-returning members answer null. Several rules may be armed.
   void FailCall(std::string_view Name, size_t Nth, EFI_STATUS Status, Repeat How = Repeat::Once);
   void ClearCallFailures();
-  // A non-conforming firmware: the next calls of Name ("LocateHandle" or
-  // "File.GetInfo"), one queued answer each in order, do their work and then
+  // A non-conforming firmware: the next calls of Name ("LocateHandle",
+  // "File.GetInfo" or "File.Read"; also those that a shell member makes), one
+  // queued answer each in order, do their work and then
   // answer Status with Size as the size out (a sizing call answering
   // EFI_SUCCESS with a size of 0, say). ClearCallFailures drops them too.
   void QueueOddAnswer(std::string_view Name, EFI_STATUS Status, UINTN Size);

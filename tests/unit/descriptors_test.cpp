@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libc/console_file.h"
+#include "libc/status_errno.h"
 
 namespace rt {
 namespace testing_support {
@@ -406,6 +407,29 @@ TEST_P(DescriptorTest, DirectoryReadsAndWrites) {
   EXPECT_EQ(write(Fd, "x", 1), -1);
   EXPECT_EQ(errno, EISDIR);
   EXPECT_EQ(last_efi_status, EFI_UNSUPPORTED);
+  EXPECT_EQ(close(Fd), 0);
+}
+
+// A "too small" answer whose size no negative result can carry must not come
+// back as a count: a size of 0 would read as the end of the file, one of 2 GiB
+// or more as bytes delivered.
+TEST_P(DescriptorTest, ATooSmallAnswerWithoutAUsableSizeIsAFailure) {
+  Vol->AddFile("data.txt", "0123456789");
+  int Fd = open("data.txt", O_RDONLY);
+  ASSERT_GE(Fd, 0);
+  struct Row {
+    UINTN Size;
+    INT32 Result;
+  } Rows[] = {{0, -1}, {0x80000000u, -1}, {0xFFFFFFFFu, -1}, {0x7FFFFFFF, -0x7FFFFFFF}, {64, -64}};
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Size);
+    Fw.QueueOddAnswer("File.Read", EFI_BUFFER_TOO_SMALL, Case.Size);
+    UINT8 Bytes[4];
+    errno = 0;
+    EXPECT_EQ(read(Fd, Bytes, sizeof Bytes), Case.Result);
+    EXPECT_EQ(errno, StatusToErrno(EFI_BUFFER_TOO_SMALL));
+    EXPECT_EQ(last_efi_status, EFI_BUFFER_TOO_SMALL);
+  }
   EXPECT_EQ(close(Fd), 0);
 }
 
