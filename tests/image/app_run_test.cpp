@@ -98,13 +98,8 @@ TEST(BuiltImageWithoutCurrentDirectory, SaysSoAndFails) {
     SCOPED_TRACE(Legacy ? "legacy shell" : "current shell");
     sim::Firmware Fw;
     Fw.AddVolume();
-    if (Legacy) {
-      Fw.StartLegacyShell();
-      Fw.Legacy().CurDirNull = true;
-    } else {
-      Fw.StartCurrentShell();
-      Fw.Shell().CurDirNull = true;
-    }
+    Legacy ? Fw.StartLegacyShell() : Fw.StartCurrentShell();
+    Fw.ClearCurrentDirectory();
     EFI_STATUS Status = EFI_SUCCESS;
     ASSERT_TRUE(RunBuiltIa32Image(Fw, Status));
     EXPECT_EQ(Status, EFI_UNSUPPORTED) << sim::StatusName(Status);

@@ -476,6 +476,9 @@ class Firmware {
   // "FS0:\\EFI\\Tools", "fs0:\\", or a path on the current mapping; the
   // directory need not exist. Aborts the test program for an unknown mapping.
   void SetCurrentDirectory(std::string_view Path);
+  // Both shells answer null for the current directory, as the UEFI Shell does
+  // at its first prompt, before a mapping is chosen (CurDirNull of each).
+  void ClearCurrentDirectory() { Shell().CurDirNull = Legacy().CurDirNull = true; }
   // The current shell's way of naming it: "FS0:" at the root, "FS0:\\EFI" below.
   std::u16string CurrentDirectory() const;
   std::u16string LegacyCurrentDirectory() const;  // "fs0:\\", "fs0:\\efi"

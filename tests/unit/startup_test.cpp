@@ -192,13 +192,8 @@ class NoCurrentDirectory : public StartupTest, public ::testing::WithParamInterf
 
 TEST_P(NoCurrentDirectory, IsOneLineAndAFailure) {
   const bool Legacy = GetParam();
-  if (Legacy) {
-    Fw.StartLegacyShell();
-    Fw.Legacy().CurDirNull = true;
-  } else {
-    Fw.StartCurrentShell();
-    Fw.Shell().CurDirNull = true;
-  }
+  Legacy ? Fw.StartLegacyShell() : Fw.StartCurrentShell();
+  Fw.ClearCurrentDirectory();
   EXPECT_EQ(sim::RunImageEntry(Fw), EFI_UNSUPPORTED);
   EXPECT_EQ(Shown(), "pwd: the shell has no current directory\r\n");
   EXPECT_EQ(Fw.ConOut().Outputs.size(), 1u) << "one print";
