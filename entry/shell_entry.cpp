@@ -14,7 +14,8 @@ namespace {
 
 // The interface on the image handle, or null; a firmware may answer an open
 // with success and a null interface, which is no argument source either.
-VOID* OpenOnImage(EFI_BOOT_SERVICES* BootServices, EFI_HANDLE ImageHandle, const EFI_GUID& Protocol) {
+VOID* OpenOnImage(EFI_BOOT_SERVICES* BootServices, EFI_HANDLE ImageHandle,
+                  const EFI_GUID& Protocol) {
   VOID* Found = nullptr;
   if (EFI_ERROR(BootServices->OpenProtocol(ImageHandle, &Protocol, &Found, ImageHandle, nullptr,
                                            EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {

@@ -167,7 +167,8 @@ EFI_STATUS CreateDirectory(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle
   if (FileName == nullptr || FileHandle == nullptr) return EFI_INVALID_PARAMETER;
   *FileHandle = nullptr;
   if (ShellContext.ShellProtocol == nullptr || !FileOpTableFilled()) return NoShellStatus;
-  EFI_STATUS Status = ShellContext.ShellProtocol->CreateFile(FileName, EFI_FILE_DIRECTORY, FileHandle);
+  EFI_STATUS Status =
+      ShellContext.ShellProtocol->CreateFile(FileName, EFI_FILE_DIRECTORY, FileHandle);
   return HandleGiven(Status, *FileHandle);
 }
 

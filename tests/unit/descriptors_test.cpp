@@ -420,7 +420,8 @@ TEST_P(DescriptorTest, ATooSmallAnswerWithoutAUsableSizeIsAFailure) {
   struct Row {
     UINTN Size;
     INT32 Result;
-  } Rows[] = {{0, -1}, {0x80000000u, -1}, {0xFFFFFFFFu, -1}, {0x7FFFFFFF, -0x7FFFFFFF}, {64, -64}};
+  } Rows[] = {
+      {0, -1}, {0x80000000u, -1}, {0xFFFFFFFFu, -1}, {0x7FFFFFFF, -0x7FFFFFFF}, {64, -64}};
   for (const Row& Case : Rows) {
     SCOPED_TRACE(Case.Size);
     Fw.QueueOddAnswer("File.Read", EFI_BUFFER_TOO_SMALL, Case.Size);
