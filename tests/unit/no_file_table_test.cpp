@@ -139,6 +139,11 @@ TEST_P(NoFileTable, TheCLibraryFailsOnFilesAndKeepsItsConsoles) {
     EXPECT_EQ(last_efi_status, EFI_UNSUPPORTED);
     ASSERT_EQ(freopen("stdout:", "w", stdout), stdout) << "the console opens again";
   }
+  CHAR16 Name[] = u"file.txt";
+  errno = 0;
+  EXPECT_EQ(delete_file_by_name(Name), -1);
+  EXPECT_EQ(errno, ENODEV);
+  EXPECT_EQ(last_efi_status, EFI_UNSUPPORTED);
   EXPECT_EQ(FileCalls(), 0u) << Fw.DumpCallLog();
 
   // The consoles need no table.
