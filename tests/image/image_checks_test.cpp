@@ -1,6 +1,7 @@
-// The properties that firmware relies on in every built image, read from the
-// files that `make images` wrote, and the link's symbols read from its map and
-// its objects.
+// The link of every built image, read from the map and the objects that
+// `make images` wrote. What the firmware relies on in the image itself is
+// checked by tools/check-image, which the kit ships and runs on every image it
+// links (tests/image/check_image_test.py).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,70 +21,17 @@ namespace {
 struct ImageCase {
   const char* Arch;
   uint16_t Machine;
-  uint16_t Magic;
-  unsigned RelocationType;
 };
 
-// AArch64 code reaches its own addresses PC-relative; only data holds absolute
-// ones, as 64-bit words, the same kind as X64's.
 constexpr ImageCase ImageCases[] = {
-    {"ia32", MachineI386, MagicPe32, RelocationHighLow},
-    {"x64", MachineAmd64, MagicPe32Plus, RelocationDir64},
-    {"aa64", MachineArm64, MagicPe32Plus, RelocationDir64},
+    {"ia32", MachineI386},
+    {"x64", MachineAmd64},
+    {"aa64", MachineArm64},
 };
 
 void PrintTo(const ImageCase& Case, std::ostream* Out) { *Out << Case.Arch; }
 
-std::string ImagePath(const ImageCase& Case) {
-  return std::string(ImageDirectory) + "/pwd-" + Case.Arch + ".efi";
-}
-
-class BuiltImage : public testing::TestWithParam<ImageCase> {
- protected:
-  void SetUp() override {
-    std::string Error;
-    ASSERT_TRUE(ReadWholeFile(ImagePath(GetParam()), File, Error)) << Error << " (run make images)";
-    ASSERT_TRUE(ParseImage(File.data(), File.size(), Parsed, Error)) << Error;
-  }
-  std::vector<uint8_t> File;
-  Image Parsed;
-};
-
-TEST_P(BuiltImage, IsAnEfiApplicationForItsMachine) {
-  EXPECT_EQ(Parsed.Machine, GetParam().Machine);
-  EXPECT_EQ(Parsed.Magic, GetParam().Magic);
-  EXPECT_EQ(Parsed.Subsystem, SubsystemEfiApplication);
-  EXPECT_TRUE(Parsed.FileCharacteristics & FileExecutableImage);
-}
-
-TEST_P(BuiltImage, HasNoImports) {
-  for (unsigned Directory : {DirectoryImport, DirectoryDelayImport, DirectoryImportAddressTable}) {
-    EXPECT_EQ(Parsed.Directories[Directory].VirtualAddress, 0u) << "directory " << Directory;
-    EXPECT_EQ(Parsed.Directories[Directory].Size, 0u) << "directory " << Directory;
-  }
-}
-
-// Firmware loads the image wherever it has room, so every address in it must be relocatable.
-TEST_P(BuiltImage, CarriesBaseRelocationsOfItsOwnWidthOnly) {
-  EXPECT_FALSE(Parsed.FileCharacteristics & FileRelocsStripped);
-  ASSERT_NE(Parsed.Directories[DirectoryBaseRelocation].Size, 0u);
-  std::vector<uint8_t> Memory(Parsed.SizeOfImage);
-  LayOut(File.data(), Parsed, Memory.data());
-  std::string Error;
-  size_t Count = 0;
-  ASSERT_TRUE(Relocate(Memory.data(), Parsed, 0, GetParam().RelocationType, Error, &Count)) << Error;
-  EXPECT_GT(Count, 0u);
-}
-
-TEST_P(BuiltImage, SectionsAreAlignedTo4KiBAndNeverWritableAndExecutable) {
-  EXPECT_EQ(Parsed.SectionAlignment, 0x1000u);
-  for (const Section& Entry : Parsed.Sections) {
-    SCOPED_TRACE(Entry.Name);
-    EXPECT_EQ(Entry.VirtualAddress % 0x1000, 0u);
-    constexpr uint32_t WritableAndExecutable = SectionMemWrite | SectionMemExecute;
-    EXPECT_NE(Entry.Characteristics & WritableAndExecutable, WritableAndExecutable);
-  }
-}
+class BuiltImage : public testing::TestWithParam<ImageCase> {};
 
 // --- the link ---------------------------------------------------------------
 
