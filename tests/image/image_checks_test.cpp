@@ -98,10 +98,13 @@ bool IsStringLiteral(const std::string& Name) { return Name.rfind("??_C@_", 0) =
 // something the linker made), or one that a project object defines outside
 // namespace rt other than the image's C names and the compiler's string literals.
 TEST_P(BuiltImage, LinkMapHoldsOnlyTheProjectsOwnSymbols) {
+  // The map names a member of the runtime library "rt:<member>", and the
+  // application's own objects by their file names.
   std::set<std::string> ProjectObjects;
-  for (const char* Object : ProductObjects) ProjectObjects.insert(BaseName(Object));
-  ASSERT_EQ(ProjectObjects.size(), std::size(ProductObjects)) << "two objects share a base name, "
-                                                                 "which the map cannot tell apart";
+  for (const char* Object : RuntimeObjects) ProjectObjects.insert("rt:" + BaseName(Object));
+  for (const char* Object : ApplicationObjects) ProjectObjects.insert(BaseName(Object));
+  ASSERT_EQ(ProjectObjects.size(), std::size(RuntimeObjects) + std::size(ApplicationObjects))
+      << "two objects share a base name, which the map cannot tell apart";
   std::string Error;
   std::string MapPath = std::string(ImageDirectory) + "/pwd-" + GetParam().Arch + ".map";
   std::vector<MapSymbol> Symbols = ReadMapSymbols(MapPath, Error);
@@ -168,8 +171,14 @@ bool ReadObjectSymbols(const std::string& Path, uint16_t Machine, ObjectSymbols&
 // its objects refers to is defined by one of them.
 TEST_P(BuiltImage, ObjectsLeaveNoSymbolUnresolved) {
   ObjectSymbols All;
-  for (const char* Object : ProductObjects) {
-    std::string Path = std::string(ImageDirectory) + "/obj-" + GetParam().Arch + "/" + Object;
+  std::vector<std::string> Paths;
+  for (const char* Object : RuntimeObjects) {
+    Paths.push_back(std::string(ImageDirectory) + "/obj-" + GetParam().Arch + "/" + Object);
+  }
+  for (const char* Object : ApplicationObjects) {
+    Paths.push_back(std::string(ImageDirectory) + "/obj-pwd-" + GetParam().Arch + "/" + Object);
+  }
+  for (const std::string& Path : Paths) {
     std::string Error;
     ASSERT_TRUE(ReadObjectSymbols(Path, GetParam().Machine, All, Error)) << Error;
   }
