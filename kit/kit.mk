@@ -58,7 +58,7 @@ ifneq ($(RT_BUILDING),)
 $(foreach arch,$(RT_APP_ARCHS),$(if $(filter $(arch),$(RT_ARCHS)),,\
   $(error ARCH=$(arch) is not an architecture of the kit, which builds for $(RT_ARCH_LIST))))
 $(foreach arch,$(RT_APP_ARCHS),$(if $(wildcard $(RT_KIT)/lib/$(arch)/rt.lib),,\
-  $(error $(RT_KIT) holds no runtime library for $(arch) (lib/$(arch)/rt.lib): is it a kit that make kit built?)))
+  $(error $(RT_KIT) holds no runtime library for $(arch) (lib/$(arch)/rt.lib): KIT must name a kit that make kit built)))
 $(foreach tool,$(CLANG) $(LLD_LINK) $(LLVM_NM),$(if $(shell command -v $(tool)),,\
   $(error $(tool) is not installed (Debian packages clang, lld and llvm))))
 endif
