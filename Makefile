@@ -77,6 +77,21 @@ $(foreach arch,ia32 x64,$(eval $(call launcher_rules,$(arch))))
 
 launchers: $(foreach arch,ia32 x64,$(BUILD)/launcher-$(arch).efi $(BUILD)/launcher-echo-$(arch).efi)
 
+# --- the enrolment application (test code) --------------------------------------
+# Writes Secure Boot variables from authenticated payloads on a machine in setup
+# mode, for the tests that run the images with Secure Boot enforced.
+
+.PHONY: enrol
+ENROL_OBJS := tests/enrol/enrol.o base/base.o base/intrinsics.o
+
+define enrol_rules
+$(BUILD)/enrol-$(1).efi: $(ENROL_OBJS:%=$(BUILD)/obj-$(1)/%)
+	$(LLD_LINK) $(TEST_LDFLAGS) /entry:EnrolEntry /out:$$@ $$^
+endef
+$(foreach arch,ia32 x64,$(eval $(call enrol_rules,$(arch))))
+
+enrol: $(foreach arch,ia32 x64,$(BUILD)/enrol-$(arch).efi)
+
 # --- the conformance application (test code) ---------------------------------
 # The product runtime with the conformance checks' own main in place of the
 # application's (tests/conformance): build/conformance-<arch>.efi.
