@@ -24,7 +24,7 @@ TARGET_ia32 := i686-unknown-windows
 TARGET_x64  := x86_64-unknown-windows
 EXTRA_x64   := -mno-red-zone
 
-.PHONY: all images sizes launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images sign sizes launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -46,8 +46,24 @@ endef
 $(foreach arch,ia32 x64,$(eval $(call image_rules,$(arch))))
 -include $(shell find $(BUILD) -name '*.d' -path '*/obj-*' 2>/dev/null)
 
-images: $(BUILD)/pwd-ia32.efi $(BUILD)/pwd-x64.efi
+IMAGES := $(BUILD)/pwd-ia32.efi $(BUILD)/pwd-x64.efi
+images: $(IMAGES)
 	@for image in $^; do printf '%-24s %6d bytes\n' "$$image" "$$(stat -c %s $$image)"; done
+
+# Signed copies for machines that enforce Secure Boot: KEY and CERT are your own
+# PEM key and certificate (a key of the firmware's signature database, or the
+# one that a machine's shim trusts). Nothing here prints the key.
+SIGNED := $(BUILD)/signed
+sign:
+	@if [ -z "$(KEY)" ] || [ -z "$(CERT)" ]; then \
+	  echo "make sign needs your signing key and its certificate, as PEM files:"; \
+	  echo "  make sign KEY=path/to/db.key CERT=path/to/db.crt"; \
+	  echo "(the key of a certificate that the machine's signature database or its shim trusts)"; \
+	  exit 2; fi
+	@tools/ensure-packages
+	@$(MAKE) --no-print-directory images
+	@tools/sign-images --key '$(KEY)' --cert '$(CERT)' --out $(SIGNED) $(IMAGES)
+	@echo "The signed images are in $(SIGNED)/."
 
 # Where the bytes of each image go: sections, relocations, objects and the
 # largest symbols (SYMBOLS of them), from the link maps.
