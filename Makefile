@@ -136,7 +136,7 @@ host32 host64: deps
 # The fault sweeps print one "sweep: ..." line each into the test logs; check
 # shows them all at the end.
 check: deps
-	$(MAKE) --no-print-directory images launchers
+	$(MAKE) --no-print-directory images launchers enrol
 	$(MAKE) --no-print-directory conformance
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
