@@ -24,7 +24,7 @@ TARGET_ia32 := i686-unknown-windows
 TARGET_x64  := x86_64-unknown-windows
 EXTRA_x64   := -mno-red-zone
 
-.PHONY: all images sign sizes launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images sign sizes launchers check secure-boot run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -145,6 +145,17 @@ check: deps
 	@echo "Fault sweeps and bad input (make check):"
 	@grep -h '^sweep: ' $(BUILD)/host64/Testing/Temporary/LastTest.log \
 	  $(BUILD)/host32/Testing/Temporary/LastTest.log | sort
+
+# The Secure Boot proof alone: the image checks of signing, then the images on
+# firmware that enforces Secure Boot, and what each shell case gave there.
+SECURE_BOOT_RESULTS = $(BUILD)/host32/tests/emulator/secure-boot
+secure-boot: deps
+	$(MAKE) --no-print-directory images launchers enrol
+	$(MAKE) --no-print-directory host32 host64
+	ctest --test-dir $(BUILD)/host64 -R '^image\.' -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD)/host32 -R 'secure-boot' -j $(JOBS) --output-on-failure
+	@for work in $(SECURE_BOOT_RESULTS)/*; do echo "$$(basename $$work):"; \
+	  tests/emulator/check-secure-boot report $$work | sed 's/^/  /'; done
 
 # --- fuzzing ------------------------------------------------------------------
 # Every tests/fuzz/*_fuzz.cpp is a libFuzzer target, built with clang in

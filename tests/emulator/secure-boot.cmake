@@ -74,8 +74,10 @@ endforeach()
 
 # The control: with the platform key left out the machine stays in setup mode,
 # the check of the boot finds Secure Boot off (a boot that expects it on fails
-# there), and the built image runs.
+# there), and the images that the enrolled machine refuses all run.
 set(work ${CMAKE_CURRENT_BINARY_DIR}/secure-boot/ia32-control)
 rt_secure_boot_boot(control ia32 ${work} --leave-out PK --expect-off)
-rt_secure_boot_test(control.unsigned ia32 control ${rt_check_secure_boot} case --work ${work}
-  --case unsigned --expect-status 0x0 "--expect-output=FS0:\\EFI\\Tools")
+foreach(case IN ITEMS unsigned altered foreign)
+  rt_secure_boot_test(control.${case} ia32 control ${rt_check_secure_boot} case --work ${work}
+    --case ${case} --expect-status 0x0 "--expect-output=FS0:\\EFI\\Tools")
+endforeach()
