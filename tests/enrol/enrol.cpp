@@ -34,21 +34,22 @@ struct Context {
 
 // --- output ----------------------------------------------------------------------
 
-// One console line, built up and cut (never overrun) at its capacity.
+// One console line, built up and cut (never overrun) at its room; the line
+// break and the terminator always fit after it.
 struct Line {
-  CHAR16 Text[200];
+  static constexpr UINTN Room = 200;
+  CHAR16 Text[Room + 3];
   UINTN Length;
 };
 
 void Add(Line& Into, const CHAR8* Text) {
-  for (; *Text != 0 && Into.Length + 1 < sizeof(Into.Text) / sizeof(CHAR16); ++Text) {
+  for (; *Text != 0 && Into.Length < Line::Room; ++Text) {
     Into.Text[Into.Length++] = CHAR16(UINT8(*Text));
   }
 }
 
 void Add(Line& Into, const CHAR16* Text, UINTN Count) {
-  for (UINTN Index = 0; Index < Count && Into.Length + 1 < sizeof(Into.Text) / sizeof(CHAR16);
-       ++Index) {
+  for (UINTN Index = 0; Index < Count && Into.Length < Line::Room; ++Index) {
     Into.Text[Into.Length++] = Text[Index];
   }
 }
@@ -74,7 +75,8 @@ void AddStatus(Line& Into, EFI_STATUS Status) {
 }
 
 void Show(const Context& Run, Line& Shown) {
-  Add(Shown, "\r\n");
+  Shown.Text[Shown.Length++] = u'\r';
+  Shown.Text[Shown.Length++] = u'\n';
   Shown.Text[Shown.Length] = 0;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console = Run.System->ConOut;
   (void)Console->OutputString(Console, Shown.Text);

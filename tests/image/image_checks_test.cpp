@@ -312,7 +312,8 @@ class SignedImage : public testing::TestWithParam<ImageCase> {
  protected:
   void SetUp() override {
     std::string Error;
-    ASSERT_TRUE(ReadWholeFile(ImagePath(GetParam()), Built, Error)) << Error << " (run make images)";
+    ASSERT_TRUE(ReadWholeFile(ImagePath(GetParam()), Built, Error))
+        << Error << " (run make images)";
     ASSERT_TRUE(ReadWholeFile(SignedImagePath(GetParam()), Signed, Error))
         << Error << " (the image.signing test makes it)";
     ASSERT_TRUE(ParseImage(Built.data(), Built.size(), BuiltParsed, Error)) << Error;
