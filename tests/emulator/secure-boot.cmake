@@ -66,7 +66,7 @@ foreach(arch IN ITEMS ia32 x64)
 
   # The built image as the boot file: the boot manager cannot load it.
   rt_secure_boot_test(boot-file.unsigned ${arch} enrolled ${rt_check}
-    --runner ${rt_runner} --expect-line "the firmware refused to load the boot file"
+    --runner ${rt_runner} --expect-report "the firmware refused to load the boot file"
     --expect-status "${rt_access_denied_${arch}} (EFI_ACCESS_DENIED)" --expect-output=
     -- --arch ${arch} --image ${RT_IMAGE_DIR}/pwd-${arch}.efi --boot-file ${secure_firmware}
        --timeout ${rt_run_timeout})
