@@ -116,9 +116,9 @@ define enrol_rules
 $(BUILD)/enrol-$(1).efi: $(ENROL_OBJS:%=$(BUILD)/obj-$(1)/%)
 	$(LLD_LINK) $(TEST_LDFLAGS) /entry:EnrolEntry /out:$$@ $$^
 endef
-$(foreach arch,ia32 x64,$(eval $(call enrol_rules,$(arch))))
+$(foreach arch,$(ARCHS),$(eval $(call enrol_rules,$(arch))))
 
-enrol: $(foreach arch,ia32 x64,$(BUILD)/enrol-$(arch).efi)
+enrol: $(ARCHS:%=$(BUILD)/enrol-%.efi)
 
 # --- the conformance application (test code) ---------------------------------
 # The product runtime with the conformance checks' own main in place of the

@@ -12,11 +12,9 @@ set(rt_check_secure_boot ${CMAKE_CURRENT_SOURCE_DIR}/check-secure-boot)
 # What the firmware gives an image that its database does not allow: LoadImage
 # answers EFI_ACCESS_DENIED (the boot manager says "Access Denied"); the shell
 # stops the script that ran it with this message and reports the script's
-# status without the error bit.
+# status without the error bit. OVMF and AAVMF answer alike.
 set(rt_refusal_message "Script Error Status: Access Denied (line number 1)")
 set(rt_refusal_script_status 0xF)
-set(rt_access_denied_ia32 0x8000000F)
-set(rt_access_denied_x64 0x800000000000000F)
 
 # The boot of one work directory, and a test of it that needs the boot to have run.
 function(rt_secure_boot_boot name arch work)
@@ -34,8 +32,9 @@ function(rt_secure_boot_test name arch boot)
     TIMEOUT ${rt_test_timeout} LABELS emulator FIXTURES_REQUIRED secure-boot.${arch}.${boot})
 endfunction()
 
-foreach(arch IN ITEMS ia32 x64)
+foreach(arch IN LISTS rt_archs)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/secure-boot/${arch})
+  rt_error_status(access_denied ${arch} F)
   rt_secure_boot_boot(enrolled ${arch} ${work})
 
   # The shell cases: the signed image runs where the shell stands; the built
@@ -67,7 +66,7 @@ foreach(arch IN ITEMS ia32 x64)
   # The built image as the boot file: the boot manager cannot load it.
   rt_secure_boot_test(boot-file.unsigned ${arch} enrolled ${rt_check}
     --runner ${rt_runner} --expect-report "the firmware refused to load the boot file"
-    --expect-status "${rt_access_denied_${arch}} (EFI_ACCESS_DENIED)" --expect-output=
+    --expect-status "${access_denied} (EFI_ACCESS_DENIED)" --expect-output=
     -- --arch ${arch} --image ${RT_IMAGE_DIR}/pwd-${arch}.efi --boot-file ${secure_firmware}
        --timeout ${rt_run_timeout})
 endforeach()
