@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/firmware.h"
 #include "bench/bench.h"
-#include "entry/firmware.h"
 #include "libc/runtime_block.h"
 #include "shell/shell_context.h"
 #include "time/calendar.h"

@@ -1,7 +1,7 @@
 #include "libc/console_file.h"
 
 #include "base/base.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 
 namespace rt {
 

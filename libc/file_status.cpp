@@ -1,6 +1,6 @@
 #include "libc/file_status.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/console_file.h"
 #include "libc/descriptors.h"
 #include "libc/include/errno.h"

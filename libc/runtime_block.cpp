@@ -1,6 +1,6 @@
 #include "libc/runtime_block.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/include/errno.h"
 
 namespace rt {

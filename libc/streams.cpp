@@ -1,6 +1,6 @@
 #include "libc/streams.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/descriptors.h"
 #include "libc/include/errno.h"
 #include "libc/include/sys/stat.h"

@@ -1,12 +1,12 @@
 #include "shell/shell_context.h"
 
 #include "base/base.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "shell/file_ops.h"
 
 namespace rt {
 
-constinit ShellContextValues ShellContext = {};
+constinit ShellInterfaces ShellContext = {};
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "time/zone_rules.h"
 
 #include "base/base.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/include/errno.h"
 #include "libc/runtime_block.h"
 #include "shell/shell_files.h"

@@ -4,7 +4,7 @@
 // it. Started with the argument "tz", it runs only the checks whose results
 // depend on the "TZ" setting (the test sets "TZ" for that run).
 #include "base/base.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "entry/shell_entry.h"
 #include "libc/include/errno.h"
 #include "libc/include/fcntl.h"

@@ -16,7 +16,7 @@
 
 #include "tests/host_compat.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/console_file.h"
 #include "libc/include/errno.h"
 #include "libc/include/fcntl.h"

@@ -86,7 +86,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "entry/image_entry.h"
 #include "uefi/uefi.h"
 
