@@ -6,6 +6,7 @@
 #include "libc/include/errno.h"
 #include "print/console_print.h"
 #include "print/format.h"
+#include "tests/status_names.h"
 
 namespace conformance {
 
@@ -51,8 +52,7 @@ void Token(const char* Format, ...) {
 }
 
 const char* StatusName(EFI_STATUS Status, char* Scratch, UINTN Size) {
-  const EfiStatusEntry* Entry = FindEfiStatus(Status);
-  if (Entry != nullptr) return Entry->Name;
+  if (const char* Name = EfiStatusName(Status)) return Name;
   UINT32 Code = UINT32(Status & ~EFI_ERROR_BIT);
   FormatNarrow(Scratch, Size, EFI_ERROR(Status) ? "ERROR(0x%X)" : "WARNING(0x%X)", Code);
   return Scratch;

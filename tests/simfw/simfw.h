@@ -98,7 +98,7 @@ using namespace rt;
 // Small helpers
 
 bool SameGuid(const EFI_GUID& First, const EFI_GUID& Second);
-// "EFI_SHELL_PROTOCOL" and the like for the GUIDs of uefi/guids.h, else the
+// "EFI_SHELL_PROTOCOL" and the like for the GUIDs the system declares, else the
 // registry form {XXXXXXXX-XXXX-...}.
 std::string GuidName(const EFI_GUID& Guid);
 // The table's name of a status ("EFI_NOT_FOUND"), else its hexadecimal value.
