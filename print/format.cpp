@@ -35,11 +35,12 @@ UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT
 
 // The writer, the one place that knows the buffer's limit, so that cutting and
 // measuring live together. Stores end at Limit, the slot kept for the
-// terminator; when measuring nothing is stored and only the length grows (it saturates rather than wrap, so a
-// caller never sizes a buffer from a short count). Fills go through FillCharsOf,
-// single characters through Put; runs of text are copied by Copy, which checks
-// the limit once per run. The width of the output is chosen once per fill or
-// run, so that one engine serves both widths.
+// terminator; when measuring nothing is stored and only the length grows (it
+// saturates rather than wrap, so a caller never sizes a buffer from a short
+// count). Fills go through FillCharsOf, single characters through Put; runs of
+// text are copied by Copy, which checks the limit once per run. The width of
+// the output is chosen once per fill or run, so that one engine serves both
+// widths.
 struct FormatWriter {
   UINT8* Position;
   const UINT8* Limit;
@@ -104,8 +105,7 @@ static_assert(FlagCharacters == '.' - ' ' + 1);
 // arguments of '*'. Returns the position of the character that ends the item.
 template <typename FormatChar>
 __attribute__((noinline)) const FormatChar* ParseItem(FormatItem& Item, const FormatChar* Cursor,
-                                                      UINT32 Options,
-                                                      ArgumentSource& Arguments) {
+                                                      UINT32 Options, ArgumentSource& Arguments) {
   Item.Flags = Options & FmtCallerBits;
   Item.FieldWidth = 0;
   Item.Precision = 1;
@@ -226,8 +226,8 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
                  ArgumentSource& Arguments) {
   // Output characters are 1 << WidthShift bytes wide.
   const UINTN WidthShift = (Options & FmtOutUcs2) != 0 ? 1 : 0;
-  FormatWriter Out = {Buffer, nullptr, 0,
-                      (Options & FmtMeasureOnly) != 0 || Buffer == nullptr, WidthShift != 0};
+  FormatWriter Out = {Buffer, nullptr, 0, (Options & FmtMeasureOnly) != 0 || Buffer == nullptr,
+                      WidthShift != 0};
   if (!Out.Measuring) {
     if (Size == 0) return 0;
     Out.Limit = Buffer + ((Size - 1) << WidthShift);
@@ -267,8 +267,8 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
 
 }  // namespace
 
-UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format,
-                    va_list* VarArgs, const UINTN* ArgArray) {
+UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format, va_list* VarArgs,
+                    const UINTN* ArgArray) {
   Options &= FmtCallerBits;
   // The caller's list itself, not a va_copy: a copy would read back the list's
   // fields just stored by the caller's va_start, which costs more than all the

@@ -75,9 +75,9 @@ struct FormatItem {
   UINT32 Count;       // characters of the text, prefix and commas included
   UINT32 DigitCount;  // digits of a number
   UINT32 GroupCounter;
-  CHAR8 Prefix;       // 0, ' ', '+' or '-'
-  bool ConsumeNext;   // a line end that takes the next format character with it
-  const VOID* Text;   // for a number: its most significant digit
+  CHAR8 Prefix;      // 0, ' ', '+' or '-'
+  bool ConsumeNext;  // a line end that takes the next format character with it
+  const VOID* Text;  // for a number: its most significant digit
   CHAR16 OneCharacter[2];
   CHAR8 Local[LocalTextSize];
 };

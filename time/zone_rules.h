@@ -58,31 +58,31 @@ extern constinit const INT32 days_in_month[2][12];
 extern constinit const INT32 days_in_year[2];
 
 // Remainders truncate toward zero, so negative years take the same test.
-constexpr INT32 is_leap_year(INT32 Year) {
-  return (Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0)) ? 1 : 0;
+constexpr INT32 is_leap_year(INT32 year) {
+  return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 1 : 0;
 }
 
 // Scanners of the setting's grammar: each returns the position behind what it
 // read, or null.
-const CHAR8* scan_zone_name(const CHAR8* Position);
-const CHAR8* scan_bounded_number(const CHAR8* Position, INT32* Value, INT32 Min, INT32 Max);
-const CHAR8* scan_clock_time(const CHAR8* Position, INT32* Seconds);
-const CHAR8* scan_signed_offset(const CHAR8* Position, INT32* Seconds);
-const CHAR8* scan_rule_date(const CHAR8* Position, transition_rule* Rule);
+const CHAR8* scan_zone_name(const CHAR8* position);
+const CHAR8* scan_bounded_number(const CHAR8* position, INT32* value, INT32 min, INT32 max);
+const CHAR8* scan_clock_time(const CHAR8* position, INT32* seconds);
+const CHAR8* scan_signed_offset(const CHAR8* position, INT32* seconds);
+const CHAR8* scan_rule_date(const CHAR8* position, transition_rule* rule);
 
-// The instant at which Rule takes effect in Year, read on a clock that is
-// OffsetWest seconds behind UTC; YearStart is 1 January 00:00:00 UTC of Year.
-INT32 rule_transition_time(INT32 YearStart, INT32 Year, const transition_rule* Rule,
-                           INT32 OffsetWest);
+// The instant at which rule takes effect in year, read on a clock that is
+// offset_west seconds behind UTC; year_start is 1 January 00:00:00 UTC of year.
+INT32 rule_transition_time(INT32 year_start, INT32 year, const transition_rule* rule,
+                           INT32 offset_west);
 
 // 0 on success, -1 on failure (the record may then be partly rewritten).
-// FixedName: the whole text is a standard abbreviation with offset 0.
-INT32 parse_zone_spec(const CHAR8* Text, zone_rules* Zone, INT32 FixedName);
+// fixed_name: the whole text is a standard abbreviation with offset 0.
+INT32 parse_zone_spec(const CHAR8* text, zone_rules* zone, INT32 fixed_name);
 
-// Rebuilds the conversions' search index for Zone. The parser calls it on every
+// Rebuilds the conversions' search index for zone. The parser calls it on every
 // record it writes; any other writer of a record must call it afterwards, since
 // the fast searches trust the index while it names the record.
-VOID index_zone_rules(const zone_rules* Zone);
+VOID index_zone_rules(const zone_rules* zone);
 
 // Uninitialised memory for one record, or null with errno ENOMEM.
 zone_rules* alloc_zone_rules();
