@@ -20,8 +20,8 @@
 #include "libc/runtime_block.h"
 #include "shell/shell_context.h"
 #include "time/calendar.h"
+#include "time/local_zone.h"
 #include "time/zone_index.h"
-#include "time/zone_rules.h"
 
 namespace {
 

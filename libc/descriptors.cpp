@@ -2,8 +2,8 @@
 
 #include "base/base.h"
 #include "libc/console_file.h"
+#include "libc/error_pair.h"
 #include "libc/include/errno.h"
-#include "libc/status_errno.h"
 #include "shell/file_ops.h"
 #include "shell/shell_files.h"
 
@@ -18,13 +18,6 @@ static_assert(2 * ConsolePieceBytes + 1 <= WideScratchLength);
 constexpr UINT64 CreateOpenMode = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
 
 DescriptorSlot& slot(int fd) { return runtime_block->descriptors[fd]; }
-
-// Records a firmware failure in the error pair and gives the C failure result.
-int fail_with_status(EFI_STATUS status) {
-  last_efi_status = status;
-  errno = StatusToErrno(status);
-  return -1;
-}
 
 // Writes and seeks report a directory's EFI_UNSUPPORTED as EISDIR.
 int fail_file_access(EFI_STATUS status) {

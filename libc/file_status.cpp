@@ -3,9 +3,9 @@
 #include "base/firmware.h"
 #include "libc/console_file.h"
 #include "libc/descriptors.h"
+#include "libc/error_pair.h"
 #include "libc/include/errno.h"
 #include "libc/runtime_block.h"
-#include "libc/status_errno.h"
 #include "shell/file_ops.h"
 
 namespace rt {

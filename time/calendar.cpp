@@ -1,7 +1,7 @@
 #include "time/calendar.h"
 
+#include "time/local_zone.h"
 #include "time/zone_index.h"
-#include "time/zone_rules.h"
 
 namespace rt {
 
@@ -257,130 +257,175 @@ INT32 tm_compare(const struct tm* a, const struct tm* b) {
   return 0;
 }
 
-INT32 find_time_once(struct tm* record, INT32* ok, INT32 fold_seconds) {
-  *ok = 0;
-  struct tm work = *record;
-  if (fold_seconds != 0 && carry_into(&work.tm_min, &work.tm_sec, 60) != 0) return -1;
-  if (carry_into(&work.tm_hour, &work.tm_min, 60) != 0) return -1;
-  if (carry_into(&work.tm_mday, &work.tm_hour, 24) != 0) return -1;
-  if (carry_into(&work.tm_year, &work.tm_mon, 12) != 0) return -1;
+namespace {
 
-  INT32 year = work.tm_year;
-  if (add_overflows(&year, 1900) != 0) return -1;
+// A record on its way through find_time_once: the working copy, normalised,
+// and what each step found. The caller's record is written only at the end.
+struct local_search {
+  struct tm work;
+  INT32 year;          // work.tm_year + 1900
+  INT32 saved;         // seconds added to the instant after the search
+  INT32 time;          // the instant found
+  INT32 probe_is_dst;  // the type of that instant
+  bool by_seconds;     // found from local seconds alone
+  bool shifted;        // moved to the wanted type after the search
+};
+
+// Minutes, hours and months into their ranges (seconds too when asked to fold
+// them), carrying into the next larger unit; then the full year.
+bool carry_units(struct tm* work, seconds_mode seconds, INT32* year) {
+  if (seconds == seconds_mode::folded && carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
+    return false;
+  }
+  if (carry_into(&work->tm_hour, &work->tm_min, 60) != 0) return false;
+  if (carry_into(&work->tm_mday, &work->tm_hour, 24) != 0) return false;
+  if (carry_into(&work->tm_year, &work->tm_mon, 12) != 0) return false;
+  *year = work->tm_year;
+  return add_overflows(year, 1900) == 0;
+}
+
+// The day of the month into its month, moving the year and month with it.
+bool normalise_date(struct tm* work, INT32* year) {
   // The year whose February lies in the span that a day carry crosses.
-  const INT32 february_year = work.tm_mon > 1 ? 1 : 0;
-
+  const INT32 february_year = work->tm_mon > 1 ? 1 : 0;
   // Every 400 consecutive years hold the same number of days, so whole cycles
   // are taken at once; the year-by-year steps below would reach the same
   // values, and fail on the same overflow.
-  if (work.tm_mday <= -DaysPer400Years) {
-    const INT32 cycles = INT32((0u - UINT32(work.tm_mday)) / UINT32(DaysPer400Years));
-    if (INT64(year) - INT64(cycles) * 400 < INT64(INT32(0x80000000u))) return -1;
-    year -= cycles * 400;
-    work.tm_mday += cycles * DaysPer400Years;
+  if (work->tm_mday <= -DaysPer400Years) {
+    const INT32 cycles = INT32((0u - UINT32(work->tm_mday)) / UINT32(DaysPer400Years));
+    if (INT64(*year) - INT64(cycles) * 400 < INT64(INT32(0x80000000u))) return false;
+    *year -= cycles * 400;
+    work->tm_mday += cycles * DaysPer400Years;
   }
-  while (work.tm_mday <= 0) {
-    if (add_overflows(&year, -1) != 0) return -1;
-    work.tm_mday += year_length(wrapped_year(year, february_year));
+  while (work->tm_mday <= 0) {
+    if (add_overflows(year, -1) != 0) return false;
+    work->tm_mday += year_length(wrapped_year(*year, february_year));
   }
-  if (work.tm_mday > 366 + DaysPer400Years) {
-    const INT32 cycles = (work.tm_mday - 367) / DaysPer400Years;
-    if (INT64(year) + INT64(cycles) * 400 > INT64(0x7FFFFFFF)) return -1;
-    year += cycles * 400;
-    work.tm_mday -= cycles * DaysPer400Years;
+  if (work->tm_mday > 366 + DaysPer400Years) {
+    const INT32 cycles = (work->tm_mday - 367) / DaysPer400Years;
+    if (INT64(*year) + INT64(cycles) * 400 > INT64(0x7FFFFFFF)) return false;
+    *year += cycles * 400;
+    work->tm_mday -= cycles * DaysPer400Years;
   }
-  while (work.tm_mday > 366) {
-    work.tm_mday -= year_length(wrapped_year(year, february_year));
-    if (add_overflows(&year, 1) != 0) return -1;
+  while (work->tm_mday > 366) {
+    work->tm_mday -= year_length(wrapped_year(*year, february_year));
+    if (add_overflows(year, 1) != 0) return false;
   }
-  while (work.tm_mday > month_length(year, work.tm_mon)) {
-    work.tm_mday -= month_length(year, work.tm_mon);
-    if (++work.tm_mon == 12) {
-      work.tm_mon = 0;
-      if (add_overflows(&year, 1) != 0) return -1;
+  while (work->tm_mday > month_length(*year, work->tm_mon)) {
+    work->tm_mday -= month_length(*year, work->tm_mon);
+    if (++work->tm_mon == 12) {
+      work->tm_mon = 0;
+      if (add_overflows(year, 1) != 0) return false;
     }
   }
-  work.tm_year = year;
-  if (add_overflows(&work.tm_year, -1900) != 0) return -1;
+  work->tm_year = *year;
+  return add_overflows(&work->tm_year, -1900) == 0;
+}
 
-  // Seconds outside 0..59 are added after the search. Before 1970 the search
-  // finds hh:mm:59 and the rest is counted from there, so that a negative
-  // total still reaches the earliest instants.
-  INT32 saved = 0;
-  if (work.tm_sec < 0 || work.tm_sec > 59) {
-    saved = work.tm_sec;
-    if (year < 1970) {
-      if (add_overflows(&saved, -59) != 0) return -1;
-      work.tm_sec = 59;
-    } else {
-      work.tm_sec = 0;
-    }
+// Seconds outside 0..59 are added after the search. Before 1970 the search
+// finds hh:mm:59 and the rest is counted from there, so that a negative total
+// still reaches the earliest instants.
+bool set_seconds_aside(local_search* search) {
+  struct tm* work = &search->work;
+  search->saved = 0;
+  if (work->tm_sec >= 0 && work->tm_sec <= 59) return true;
+  search->saved = work->tm_sec;
+  if (search->year >= 1970) {
+    work->tm_sec = 0;
+    return true;
   }
+  work->tm_sec = 59;
+  return add_overflows(&search->saved, -59) == 0;
+}
 
+// The instant whose local clock shows the working copy's fields: from local
+// seconds alone where that answer is plain, else by the probes.
+bool search_instant(local_search* search) {
   const zone_rules* zone = local_zone;
-  INT32 time = 0;
-  INT32 probe_is_dst = 0;
-  const search_outcome outcome = can_bisect_by_seconds(zone)
-                                     ? bisect_by_seconds(zone, &work, year, &time, &probe_is_dst)
-                                     : search_outcome::by_probes;
-  const bool by_seconds = outcome != search_outcome::by_probes;
-  if (outcome == search_outcome::fails) return -1;
-  if (!by_seconds && !bisect_by_probes(&work, &time, &probe_is_dst)) return -1;
-  bool shifted = false;
+  const search_outcome outcome =
+      can_bisect_by_seconds(zone)
+          ? bisect_by_seconds(zone, &search->work, search->year, &search->time,
+                              &search->probe_is_dst)
+          : search_outcome::by_probes;
+  search->by_seconds = outcome != search_outcome::by_probes;
+  if (outcome == search_outcome::fails) return false;
+  if (search->by_seconds) return true;
+  return bisect_by_probes(&search->work, &search->time, &search->probe_is_dst);
+}
 
-  // The clock time exists, but under the other type: try the instants that
-  // show it under the wanted one.
-  if (work.tm_isdst >= 0 && work.tm_isdst != probe_is_dst) {
-    if (zone == nullptr) return -1;
-    bool matched = false;
-    struct tm probe = {};
-    const INT32 types = zone->type_count > ZoneMaxTypes ? ZoneMaxTypes : zone->type_count;
-    for (INT32 wanted = types - 1; wanted >= 0 && !matched; --wanted) {
-      if (zone->time_types[wanted].is_dst != work.tm_isdst) continue;
-      for (INT32 other = types - 1; other >= 0 && !matched; --other) {
-        if (zone->time_types[other].is_dst == work.tm_isdst) continue;
-        const INT64 candidate =
-            INT64(time) + zone->time_types[other].utc_offset - zone->time_types[wanted].utc_offset;
-        if (!fits_int32(candidate)) continue;  // no 32-bit instant there
-        local_seconds_to_tm(INT32(candidate), &probe);
-        if (tm_compare(&probe, &work) == 0 && probe.tm_isdst == work.tm_isdst) {
-          time = INT32(candidate);
-          matched = true;
-          shifted = true;
-        }
+// The clock time exists, but under another type than the one asked for: try
+// the instants that show it under the wanted one.
+bool shift_to_wanted_type(local_search* search) {
+  const struct tm* work = &search->work;
+  search->shifted = false;
+  if (work->tm_isdst < 0 || work->tm_isdst == search->probe_is_dst) return true;
+  const zone_rules* zone = local_zone;
+  if (zone == nullptr) return false;
+  struct tm probe = {};
+  const INT32 types = zone->type_count > ZoneMaxTypes ? ZoneMaxTypes : zone->type_count;
+  for (INT32 wanted = types - 1; wanted >= 0; --wanted) {
+    if (zone->time_types[wanted].is_dst != work->tm_isdst) continue;
+    for (INT32 other = types - 1; other >= 0; --other) {
+      if (zone->time_types[other].is_dst == work->tm_isdst) continue;
+      const INT64 candidate = INT64(search->time) + zone->time_types[other].utc_offset -
+                              zone->time_types[wanted].utc_offset;
+      if (!fits_int32(candidate)) continue;  // no 32-bit instant there
+      local_seconds_to_tm(INT32(candidate), &probe);
+      if (tm_compare(&probe, work) == 0 && probe.tm_isdst == work->tm_isdst) {
+        search->time = INT32(candidate);
+        search->shifted = true;
+        return true;
       }
     }
-    if (!matched) return -1;
   }
+  return false;
+}
 
-  if (add_overflows(&time, saved) != 0) return -1;
-  if (by_seconds && saved == 0 && !shifted) {
-    // The instant shows the working copy's clock time under a type whose name
-    // tzname already holds: the conversion would give these very fields.
-    const INT32 days = civil_days_of(&work, year);
-    INT32 weekday = (days + 4) % 7;
-    if (weekday < 0) weekday += 7;
-    record->tm_year = work.tm_year;
-    record->tm_mon = work.tm_mon;
-    record->tm_mday = work.tm_mday;
-    record->tm_hour = work.tm_hour;
-    record->tm_min = work.tm_min;
-    record->tm_sec = work.tm_sec;
-    record->tm_wday = weekday;
-    record->tm_yday = days_before_month(work.tm_mon, is_leap_year(year)) + work.tm_mday - 1;
-    record->tm_isdst = probe_is_dst;
-  } else {
-    local_seconds_to_tm(time, record);
+// The caller's record, rewritten in normalised form.
+VOID write_back(struct tm* record, const local_search& search) {
+  if (!search.by_seconds || search.saved != 0 || search.shifted) {
+    local_seconds_to_tm(search.time, record);
+    return;
   }
+  // The instant shows the working copy's clock time under a type whose name
+  // tzname already holds: the conversion would give these very fields.
+  const struct tm& work = search.work;
+  const INT32 days = civil_days_of(&work, search.year);
+  INT32 weekday = (days + 4) % 7;
+  if (weekday < 0) weekday += 7;
+  record->tm_year = work.tm_year;
+  record->tm_mon = work.tm_mon;
+  record->tm_mday = work.tm_mday;
+  record->tm_hour = work.tm_hour;
+  record->tm_min = work.tm_min;
+  record->tm_sec = work.tm_sec;
+  record->tm_wday = weekday;
+  record->tm_yday = days_before_month(work.tm_mon, is_leap_year(search.year)) + work.tm_mday - 1;
+  record->tm_isdst = search.probe_is_dst;
+}
+
+}  // namespace
+
+INT32 find_time_once(struct tm* record, INT32* ok, seconds_mode seconds) {
+  *ok = 0;
+  local_search search = {};
+  search.work = *record;
+  if (!carry_units(&search.work, seconds, &search.year) ||
+      !normalise_date(&search.work, &search.year) || !set_seconds_aside(&search) ||
+      !search_instant(&search) || !shift_to_wanted_type(&search) ||
+      add_overflows(&search.time, search.saved) != 0) {
+    return -1;
+  }
+  write_back(record, search);
   *ok = 1;
-  return time;
+  return search.time;
 }
 
 INT32 find_time(struct tm* record, INT32* ok) {
-  const INT32 time = find_time_once(record, ok, 0);
+  const INT32 time = find_time_once(record, ok, seconds_mode::as_given);
   if (*ok != 0) return time;
   *ok = 0;
-  return find_time_once(record, ok, 1);
+  return find_time_once(record, ok, seconds_mode::folded);
 }
 
 INT32 resolve_local_time(struct tm* record) {

@@ -25,9 +25,15 @@ INT32 carry_into(INT32* larger, INT32* unit, INT32 base);
 // first field that differs.
 INT32 tm_compare(const struct tm* a, const struct tm* b);
 
-// One attempt to find the time value of record read as local time: the value
-// with *ok 1 (record rewritten in normalised form), or -1 with *ok 0.
-INT32 find_time_once(struct tm* record, INT32* ok, INT32 fold_seconds);
+// Whether find_time_once carries seconds outside 0..59 into the minutes before
+// the search, or adds them to the instant found.
+enum class seconds_mode : INT32 { as_given, folded };
+
+// One attempt to find the time value of record read as local time, in four
+// steps: normalise the fields, search the instant, move it to the wanted type,
+// write the record back. The value with *ok 1 (record rewritten in normalised
+// form), or -1 with *ok 0 and the record untouched.
+INT32 find_time_once(struct tm* record, INT32* ok, seconds_mode seconds);
 INT32 find_time(struct tm* record, INT32* ok);
 // mktime without tzset.
 INT32 resolve_local_time(struct tm* record);

@@ -1,21 +1,11 @@
+// The grammar of a "TZ" setting and the record it builds: pure functions of the
+// text, with no firmware, shell or runtime state behind them (the stateful
+// tzset is in time/local_zone.cpp).
 #include "time/zone_rules.h"
 
 #include "base/base.h"
-#include "base/firmware.h"
-#include "libc/include/errno.h"
-#include "libc/runtime_block.h"
-#include "shell/shell_files.h"
-#include "time/zone_index.h"
 
 namespace rt {
-
-constinit zone_rules* local_zone = nullptr;
-constinit INT32 tz_cache_state = 0;
-constinit CHAR8 tz_cached_value[TzCacheLength] = {};
-
-constinit const CHAR8* tzname[2] = {"WILDABBR", "WILDABBR"};
-constinit INT32 timezone = 0;
-constinit INT32 daylight = 0;
 
 constinit const INT32 days_in_month[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
@@ -242,9 +232,9 @@ INT32 rule_transition_time(INT32 year_start, INT32 year, const transition_rule* 
   return value + rule->time_of_day + offset_west;
 }
 
-INT32 parse_zone_spec(const CHAR8* text, zone_rules* zone, INT32 fixed_name) {
+INT32 parse_zone_spec(const CHAR8* text, zone_rules* zone, zone_spec_mode mode) {
   INT32 result;
-  if (fixed_name != 0) {
+  if (mode == zone_spec_mode::fixed_name) {
     set_standard_only(zone, 0);
     result = store_abbreviations(zone, text, INT32(StrLen8(text)), nullptr, 0);
   } else {
@@ -252,122 +242,6 @@ INT32 parse_zone_spec(const CHAR8* text, zone_rules* zone, INT32 fixed_name) {
   }
   index_zone_rules(zone);
   return result;
-}
-
-zone_rules* alloc_zone_rules() {
-  VOID* memory = nullptr;
-  // The record outlives every run of the runtime, so it is loader data rather
-  // than the pool helpers' boot-services data.
-  if (FirmwareContext.BootServices->AllocatePool(EfiLoaderData, sizeof(zone_rules), &memory) !=
-      EFI_SUCCESS) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return static_cast<zone_rules*>(memory);
-}
-
-namespace {
-
-// The record exists afterwards, or the names say "GMT".
-bool ensure_local_zone() {
-  if (local_zone == nullptr) local_zone = alloc_zone_rules();
-  if (local_zone != nullptr) return true;
-  publish_zone_names();
-  return false;
-}
-
-VOID load_empty_setting(zone_rules* zone) {
-  zone->transition_count = 0;
-  zone->type_count = 0;
-  zone->time_types[0] = {0, 0, 0};
-  CopyBounded8(zone->abbrev_chars, "GMT", ZoneMaxAbbrevChars);
-  index_zone_rules(zone);
-}
-
-}  // namespace
-
-VOID load_utc_default() {
-  if (tz_cache_state < 0) return;
-  tz_cache_state = -1;
-  if (!ensure_local_zone()) return;
-  (void)parse_zone_spec("GMT", local_zone, 1);
-  publish_zone_names();
-}
-
-VOID tzset() {
-  RuntimeBlock* block = runtime_block;
-  WidenString(block->wide_scratch, "TZ");
-  const CHAR16* value = GetShellVariable(block->wide_scratch);
-  if (value == nullptr) {
-    load_utc_default();
-    return;
-  }
-  // Narrowed unit by unit up to the terminator. A value that does not fit the
-  // scratch area is read no further than the area's length and counts as an
-  // invalid setting, too long to be cached.
-  CHAR8* text = block->narrow_scratch;
-  UINTN units = 0;
-  for (; units < NarrowScratchLength; ++units) {
-    const CHAR16 unit = value[units];
-    text[units] = CHAR8(unit & 0xFF);
-    if (unit == 0) break;
-  }
-  const bool fits = units < NarrowScratchLength;
-  if (fits && tz_cache_state > 0) {
-    // Both texts end within their arrays, the cached one within 256 bytes.
-    UINTN index = 0;
-    while (text[index] != 0 && text[index] == tz_cached_value[index]) ++index;
-    if (text[index] == tz_cached_value[index]) return;
-  }
-  if (fits && StrLen8(text) < TzCacheLength) {
-    tz_cache_state = 1;
-    CopyBounded8(tz_cached_value, text, TzCacheLength);
-  } else {
-    tz_cache_state = 0;
-  }
-  if (!ensure_local_zone()) return;
-  if (!fits || text[0] == ':') {
-    (void)parse_zone_spec("GMT", local_zone, 1);
-  } else if (text[0] == 0) {
-    load_empty_setting(local_zone);
-  } else if (parse_zone_spec(text, local_zone, 0) != 0) {
-    (void)parse_zone_spec("GMT", local_zone, 1);
-  }
-  publish_zone_names();
-}
-
-VOID publish_zone_names() {
-  tzname[0] = "WILDABBR";
-  tzname[1] = "WILDABBR";
-  daylight = 0;
-  timezone = 0;
-  const zone_rules* zone = local_zone;
-  if (zone == nullptr) {
-    tzname[0] = "GMT";
-    tzname[1] = "GMT";
-    return;
-  }
-  for (INT32 index = 0; index < zone->type_count; ++index) {
-    const local_time_type& type = zone->time_types[index];
-    tzname[type.is_dst] = zone->abbrev_chars + type.abbrev_index;
-    if (type.is_dst != 0) daylight = 1;
-    if (index == 0 || type.is_dst == 0) timezone = -type.utc_offset;
-  }
-  for (INT32 index = 0; index < zone->transition_count; ++index) {
-    const local_time_type& type = zone->time_types[zone->transition_types[index]];
-    tzname[type.is_dst] = zone->abbrev_chars + type.abbrev_index;
-  }
-}
-
-VOID reset_time_state_for_tests() {
-  local_zone = nullptr;
-  tz_cache_state = 0;
-  ZeroMem(tz_cached_value, sizeof(tz_cached_value));
-  tzname[0] = "WILDABBR";
-  tzname[1] = "WILDABBR";
-  timezone = 0;
-  daylight = 0;
-  index_zone_rules(nullptr);
 }
 
 }  // namespace rt

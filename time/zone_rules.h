@@ -1,6 +1,6 @@
-// The local time-zone record built from the shell variable "TZ", the date
-// rules of a POSIX-style setting, and the calendar tables that the conversions
-// share.
+// The time-zone record, the grammar of a POSIX-style "TZ" setting that builds
+// it, and the calendar tables that the conversions share (time/zone_rules.cpp).
+// The record of the local zone and tzset are in time/local_zone.h.
 #pragma once
 
 #include "libc/include/time.h"
@@ -15,7 +15,6 @@ inline constexpr INT32 ZoneMaxAbbrevChars = 512;
 inline constexpr INT32 ZoneFirstYear = 1970;
 inline constexpr INT32 ZoneLastYear = 2037;
 inline constexpr INT32 ZoneRuleTransitions = 2 * (ZoneLastYear - ZoneFirstYear + 1);
-inline constexpr UINTN TzCacheLength = 256;
 
 struct local_time_type {
   INT32 utc_offset;  // seconds east of UTC
@@ -47,13 +46,6 @@ struct transition_rule {
   INT32 time_of_day;  // seconds after local midnight
 };
 
-// Allocated by the first tzset that needs it and never freed.
-extern constinit zone_rules* local_zone;
-// > 0: tz_cached_value holds the last value parsed; -1: set up for the absent
-// variable; 0: nothing cached.
-extern constinit INT32 tz_cache_state;
-extern constinit CHAR8 tz_cached_value[TzCacheLength];
-
 extern constinit const INT32 days_in_month[2][12];
 extern constinit const INT32 days_in_year[2];
 
@@ -75,23 +67,16 @@ const CHAR8* scan_rule_date(const CHAR8* position, transition_rule* rule);
 INT32 rule_transition_time(INT32 year_start, INT32 year, const transition_rule* rule,
                            INT32 offset_west);
 
+// How parse_zone_spec reads its text: as the grammar of a "TZ" value, or as
+// the name of a zone of standard time only, with offset 0 ("GMT").
+enum class zone_spec_mode : INT32 { rules, fixed_name };
+
 // 0 on success, -1 on failure (the record may then be partly rewritten).
-// fixed_name: the whole text is a standard abbreviation with offset 0.
-INT32 parse_zone_spec(const CHAR8* text, zone_rules* zone, INT32 fixed_name);
+INT32 parse_zone_spec(const CHAR8* text, zone_rules* zone, zone_spec_mode mode);
 
 // Rebuilds the conversions' search index for zone. The parser calls it on every
 // record it writes; any other writer of a record must call it afterwards, since
 // the fast searches trust the index while it names the record.
 VOID index_zone_rules(const zone_rules* zone);
-
-// Uninitialised memory for one record, or null with errno ENOMEM.
-zone_rules* alloc_zone_rules();
-VOID publish_zone_names();
-VOID load_utc_default();
-
-// Test use only: puts every global of the time module back to its load-time
-// value (no record, nothing cached, tzname "WILDABBR"). The record, if any, is
-// dropped, not freed, as the product never frees it.
-VOID reset_time_state_for_tests();
 
 }  // namespace rt

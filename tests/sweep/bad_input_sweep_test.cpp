@@ -17,13 +17,13 @@
 #include "host_compat.h"
 
 #include "libc/descriptors.h"
+#include "libc/error_pair.h"
 #include "libc/include/errno.h"
 #include "libc/include/fcntl.h"
 #include "libc/include/stdio.h"
 #include "libc/include/time.h"
 #include "libc/include/unistd.h"
 #include "libc/runtime_block.h"
-#include "libc/status_errno.h"
 #include "libc/streams.h"
 #include "print/console_print.h"
 
