@@ -41,16 +41,16 @@ struct StatusTextPool {
 };
 
 constexpr StatusTextPool MakeStatusTextPool() {
-  StatusTextPool Made = {};
+  StatusTextPool Pool = {};
   UINTN Key = 0;
   UINTN At = 0;
   for (const EfiStatusEntry& Entry : EfiStatusTable) {
     if (Entry.Text == nullptr) continue;
-    Made.Keys[Key++] = StatusTextKey(Entry.Value);
-    for (const char* Text = Entry.Text; (Made.Texts[At++] = *Text) != 0; ++Text) {
+    Pool.Keys[Key++] = StatusTextKey(Entry.Value);
+    for (const char* Text = Entry.Text; (Pool.Texts[At++] = *Text) != 0; ++Text) {
     }
   }
-  return Made;
+  return Pool;
 }
 
 constexpr bool EveryStatusTextHasKey() {
@@ -68,8 +68,8 @@ constexpr INTN StatusTextOffset(EFI_STATUS Status) {
   if (!HasStatusTextKey(Status)) return -1;
   const UINT8 Key = StatusTextKey(Status);
   const char* Text = EfiStatusTexts.Texts;
-  for (UINT8 Each : EfiStatusTexts.Keys) {
-    if (Each == Key) return Text - EfiStatusTexts.Texts;
+  for (UINT8 Listed : EfiStatusTexts.Keys) {
+    if (Listed == Key) return Text - EfiStatusTexts.Texts;
     while (*Text++ != 0) {
     }
   }

@@ -1,4 +1,4 @@
-// Error texts of the C library.
+// libc/strerror.cpp: the error texts of the C library.
 #pragma once
 
 #include <stddef.h>
