@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
 #include "sweep/fault_sweep.h"
 #include "sweep/libc_setup.h"
 
@@ -274,19 +275,6 @@ std::string ConsoleBytes() {
   return Text;
 }
 
-std::u16string ConsoleForm(const std::string& Bytes) {
-  std::u16string Text;
-  for (char Byte : Bytes) {
-    if (static_cast<UINT8>(Byte) >= 0x80) {
-      Text += u'\u2591';
-    } else {
-      if (Byte == '\n') Text += u'\r';
-      Text += char16_t(Byte);
-    }
-  }
-  return Text;
-}
-
 // write of a thousand bytes to standard output: more than one scratch area
 // holds, so several console writes.
 const Scenario WriteConsole = {
@@ -307,7 +295,7 @@ const Scenario WriteConsole = {
         }
       }
       CheckCResult(R, E, 1000, Found);
-      const std::u16string Whole = ConsoleForm(R.Text);
+      const std::u16string Whole = ExpectedConsoleText(R.Text);
       const std::u16string& Shown = R.Fw.ConOut().Text;
       if (E.Fails) {
         // What went out before the refusal is shown, nothing after it.
