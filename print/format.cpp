@@ -1,8 +1,9 @@
 // The format engine: the main loop over the format, the parser of a '%' item
 // and the output stage that every item ends in. The conversions that prepare an
-// item's text are in print/format_convert.cpp.
+// item's text are in print/format_convert.h.
 #include "print/format.h"
 
+#include "print/format_convert.h"
 #include "print/format_item.h"
 
 namespace rt {
@@ -266,6 +267,10 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
 }
 
 }  // namespace
+
+CHAR8* ValueToDigits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
+  return Digits(Buffer, Value, Radix);
+}
 
 UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format, va_list* VarArgs,
                     const UINTN* ArgArray) {

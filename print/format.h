@@ -4,7 +4,7 @@
 // %s/%S for UCS-2 strings, comma grouping, upper-case hexadecimal for %x and %X,
 // and line ends normalised to CR LF. It allocates nothing and keeps no state, so
 // it may be entered again from within itself. Implemented by print/format.cpp
-// (the engine) and print/format_convert.cpp (the conversions).
+// (the engine) with print/format_convert.h (the conversions).
 //
 // Arguments. With VarArgs they are read with va_arg in the types the caller
 // passes: %d %x %X, '*' and %c read an unsigned int (32 bits), %ld %lx %lX a

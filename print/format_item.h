@@ -1,6 +1,6 @@
 // Inside the format engine: the state of one format item, where the arguments
 // of a call come from, the fill that every store of a repeated character goes
-// through, and the conversion step. Nothing here is for the engine's callers
+// through, and the digits of a number. Nothing here is for the engine's callers
 // (print/format.h); the tests reach the fill and the digits through it.
 #pragma once
 
@@ -115,10 +115,6 @@ inline UINT8* FillChars(UINT8* Position, UINT16 Character, const UINT8* Limit, I
   return Width == 2 ? FillCharsOf<2>(Position, Character, Limit, UINTN(Repeat))
                     : FillCharsOf<1>(Position, Character, Limit, UINTN(Repeat));
 }
-
-// Takes the arguments of the parsed Item's conversion and prepares its text,
-// count and flags (print/format_convert.cpp).
-VOID PrepareItem(FormatItem& Item, ArgumentSource& Arguments);
 
 // Stores a zero byte at Buffer and then the digits of Value in Radix (10 or 16),
 // least significant first, from "0123456789ABCDEF"; 0 gives the one digit 0.

@@ -1,7 +1,11 @@
 // The conversions of the format engine: one preparer per family, dispatched
-// from PrepareItem. Each takes its arguments and leaves the item's text, count
-// and flags for the output stage (print/format.cpp). The same for every
-// character width, so compiled once.
+// from PrepareItem, which sends the numbers to their value and layout and every
+// other text through PrepareText. Each takes its arguments and leaves the
+// item's text, count and flags for the output stage. Included by print/format.cpp alone: the
+// conversions are compiled in the engine's own unit, so that the compiler sees
+// the whole way of an item, as it would if they stood in that file.
+#pragma once
+
 #include "base/base.h"
 #include "print/format_item.h"
 #include "print/status_text.h"
@@ -95,21 +99,21 @@ VOID LayOutNumber(FormatItem& Item, UINT64 Value) {
   }
 }
 
-// The value of %d, %x, %X and %p, and the flags that the conversion sets: a
-// 32-bit argument sign-extended (cut back to 32 bits for hexadecimal) or a
-// 64-bit one; for %p the whole UINTN, never with a sign, zero-filled to a width.
-UINT64 TakeNumber(FormatItem& Item, ArgumentSource& Arguments) {
-  if (Item.Conversion == 'p') {
-    Item.Flags &= ~(FmtSignPlus | FmtSignSpace | FmtValue64 | FmtZeroFill);
-    Item.Flags |= FmtZeroFill | FmtHex | FmtDigits;
-    return Arguments.TakeWord();
-  }
-  if (Item.Conversion == 'X') Item.Flags |= FmtZeroFill;
-  if (Item.Conversion != 'd') Item.Flags |= FmtHex;
+// The value of %d, %x and %X, whose flags the dispatch has set: a 32-bit
+// argument sign-extended (cut back to 32 bits for hexadecimal), or a 64-bit one.
+UINT64 TakeInteger(FormatItem& Item, ArgumentSource& Arguments) {
   Item.Flags |= FmtDigits;
   if ((Item.Flags & FmtValue64) != 0) return Arguments.Take64();
   const UINT64 Value = UINT64(INT64(INT32(Arguments.Take32())));
   return (Item.Flags & FmtHex) != 0 ? Value & 0xFFFFFFFFu : Value;
+}
+
+// The value of %p: the whole UINTN in hexadecimal, never with a sign,
+// zero-filled to a width.
+UINT64 TakePointerValue(FormatItem& Item, ArgumentSource& Arguments) {
+  Item.Flags &= ~(FmtSignPlus | FmtSignSpace | FmtValue64 | FmtZeroFill);
+  Item.Flags |= FmtZeroFill | FmtHex | FmtDigits;
+  return Arguments.TakeWord();
 }
 
 // %c, and every character that is no conversion: one UCS-2 character.
@@ -196,16 +200,10 @@ VOID CountItemText(FormatItem& Item) {
                    : CountText(static_cast<const CHAR8*>(Item.Text), CountLimit);
 }
 
-}  // namespace
-
-VOID PrepareItem(FormatItem& Item, ArgumentSource& Arguments) {
+// The text of every conversion that is not a number: strings and characters,
+// the firmware conversions, line ends and the end of the format.
+VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
   switch (Item.Conversion) {
-    case 'd':
-    case 'x':
-    case 'X':
-    case 'p':
-      LayOutNumber(Item, TakeNumber(Item, Arguments));
-      return;
     case 'c':
       PrepareCharacter(Item, CHAR16(Arguments.Take32() & 0xFFFF));
       break;
@@ -237,8 +235,30 @@ VOID PrepareItem(FormatItem& Item, ArgumentSource& Arguments) {
   CountItemText(Item);
 }
 
-CHAR8* ValueToDigits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
-  return Digits(Buffer, Value, Radix);
+// Takes the arguments of the parsed Item's conversion and prepares its text,
+// count and flags: a number's digits, laid out, or any other text.
+VOID PrepareItem(FormatItem& Item, ArgumentSource& Arguments) {
+  UINT64 Value;
+  switch (Item.Conversion) {
+    case 'X':
+      Item.Flags |= FmtZeroFill;
+      [[fallthrough]];
+    case 'x':
+      Item.Flags |= FmtHex;
+      [[fallthrough]];
+    case 'd':
+      Value = TakeInteger(Item, Arguments);
+      break;
+    case 'p':
+      Value = TakePointerValue(Item, Arguments);
+      break;
+    default:
+      PrepareText(Item, Arguments);
+      return;
+  }
+  LayOutNumber(Item, Value);
 }
+
+}  // namespace
 
 }  // namespace rt
