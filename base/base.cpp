@@ -14,6 +14,8 @@ UINTN StrLen16(const CHAR16* String) {
   return Length;
 }
 
+UINTN StrSize16(const CHAR16* String) { return (StrLen16(String) + 1) * sizeof(CHAR16); }
+
 INTN StrCompare16(const CHAR16* First, const CHAR16* Second) {
   while (*First != 0 && *First == *Second) {
     ++First;

@@ -10,6 +10,8 @@ namespace rt {
 // Characters before the terminator.
 UINTN StrLen8(const CHAR8* String);
 UINTN StrLen16(const CHAR16* String);
+// Bytes including the terminator.
+UINTN StrSize16(const CHAR16* String);
 
 // Exact, case-sensitive comparison: 0 when equal, else the difference of the
 // first differing units.

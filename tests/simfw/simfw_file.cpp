@@ -213,7 +213,7 @@ EFI_STATUS EFIAPI FileRead(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Buf
       Status = EFI_SUCCESS;
     }
     Entry.Out = *BufferSize;
-    return Status;
+    return St().OddAnswer(Entry, BufferSize, Status);
   });
 }
 
