@@ -66,10 +66,14 @@ int fail_with_errno(int number) {
 
 VOID clear_efi_status() { last_efi_status = EFI_SUCCESS; }
 
+VOID note_warning(EFI_STATUS status) { last_efi_status = status; }
+
 VOID clear_error_pair() {
   errno = 0;
   last_efi_status = EFI_SUCCESS;
 }
+
+error_pair status_error(EFI_STATUS status) { return {StatusToErrno(status), status}; }
 
 error_pair keep_error_pair() { return {errno, last_efi_status}; }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "libc/include/errno.h"
+#include "uefi/status.h"
 
 namespace rt {
 
@@ -21,17 +22,22 @@ int fail_with_status(EFI_STATUS status, int number);
 int fail_with_errno(int number);
 // last_efi_status back to EFI_SUCCESS, as the calls that report it do on entry.
 VOID clear_efi_status();
+// A call that succeeded with a warning: last_efi_status keeps it, errno stays.
+VOID note_warning(EFI_STATUS status);
 // Both back to "no error".
 VOID clear_error_pair();
 
-// The pair as a failure left it, kept across a clean-up whose own calls would
-// overwrite it.
+// The pair as a failure leaves it: an internal step's result, or the pair kept
+// across a clean-up whose own calls would overwrite it. Number 0: no failure.
 struct error_pair {
   int number;
   EFI_STATUS status;
 };
+inline constexpr error_pair NoError = {0, EFI_SUCCESS};
+// The pair a firmware failure leaves: the status and its error number.
+error_pair status_error(EFI_STATUS status);
 error_pair keep_error_pair();
-// Puts a kept pair back. Returns -1, the failure it reports.
+// Writes a pair back. Returns -1, the failure it reports.
 int restore_error_pair(error_pair kept);
 
 }  // namespace rt
