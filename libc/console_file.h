@@ -33,7 +33,8 @@ inline bool is_console_name(const CHAR16* name) {
 }
 
 // This, OpenMode and Attributes are not used; the descriptor layer calls it
-// with a null This for a console name. EFI_NO_MAPPING: not a console name. EFI_NOT_FOUND: the system table has no console for the name.
+// with a null This for a console name. EFI_NO_MAPPING: not a console name.
+// EFI_NOT_FOUND: the system table has no console for the name.
 // EFI_INVALID_PARAMETER: a null argument, or the output console cannot report
 // its text mode. Every open of one name yields the same handle, whatever the mode.
 EFI_STATUS EFIAPI ConsoleOpen(EFI_FILE_PROTOCOL* This, EFI_FILE_PROTOCOL** NewHandle,

@@ -122,7 +122,8 @@ int open(const char* name, int flags) {
   filled.handle = handle;
   filled.open_flags = static_cast<UINT32>(flags);
   filled.permissions = DescriptorPermissions;
-  filled.type_and_mode = (console ? DescriptorConsole : DescriptorShellFile) | DescriptorPermissions;
+  filled.type_and_mode =
+      (console ? DescriptorConsole : DescriptorShellFile) | DescriptorPermissions;
   return fd;
 }
 
