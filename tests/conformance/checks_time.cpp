@@ -11,6 +11,7 @@
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"
 #include "tests/conformance/volume.h"
+#include "tests/efi_time.h"
 
 namespace conformance {
 
@@ -26,18 +27,6 @@ void ZoneTokens() {
   Token("tzname=%a,%a", tzname[0], tzname[1]);
   Token("timezone=%d", timezone);
   Token("daylight=%d", daylight);
-}
-
-constexpr EFI_TIME MakeTime(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute, UINT8 Second) {
-  EFI_TIME Time = {};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
-  return Time;
 }
 
 void TimesOf(const char* Label, int Fd, bool Marked) {
