@@ -11,7 +11,7 @@ namespace rt {
 
 // 0 for EFI_SUCCESS; EIO for every status without an entry of its own, warnings
 // included. Changes neither errno nor last_efi_status.
-int StatusToErrno(EFI_STATUS Status);
+int StatusToErrno(EFI_STATUS status);
 
 // A failure that a firmware call caused: last_efi_status keeps the status and
 // errno its number (StatusToErrno, or the one given). Returns -1.
