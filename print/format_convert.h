@@ -20,8 +20,8 @@ constexpr CHAR8 NullGuidText[] = "<null guid>";
 constexpr CHAR8 NullTimeText[] = "<null time>";
 constexpr CHAR8 GuidFormat[] = "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
 constexpr CHAR8 TimeFormat[] = "%02d/%02d/%04d  %02d:%02d";
-// The value of a status without a name; on X64 all sixteen digits, so the
-// error bit is not lost.
+// The value of a status without a name; on X64 and AArch64 all sixteen digits,
+// so the error bit is not lost.
 constexpr CHAR8 StatusFormat[] = "%08lX";
 
 // The decimal digits of Value, least significant first, after Digit; exactly

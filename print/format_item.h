@@ -41,7 +41,7 @@ struct ArgumentSource {
 
   UINT64 Take64() {
     if (Slots != nullptr) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
+#if RT_WORD_BYTES == 4
       UINT64 Low = Slots[0];
       UINT64 High = Slots[1];
       Slots += 2;

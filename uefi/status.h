@@ -1,8 +1,8 @@
 // EFI_STATUS codes: one table of value, name and text. Error codes carry the
 // word size's top bit, so the same code is 0x8000000E on IA32 and
-// 0x800000000000000E on X64. Only the codes that the firmware print engine names
-// have a text; the others print as their hexadecimal value (print/status_text.h
-// packs the texts for the image).
+// 0x800000000000000E on X64 and AArch64. Only the codes that the firmware
+// print engine names have a text; the others print as their hexadecimal value
+// (print/status_text.h packs the texts for the image).
 #pragma once
 
 #include "uefi/types.h"
