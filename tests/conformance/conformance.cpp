@@ -175,13 +175,26 @@ void Seek(int Fd, const char* Label, INT64 Offset, int Whence) {
   End();
 }
 
+// Bytes past the Count that a read was given which it changed all the same.
+constexpr UINT8 Canary = 0xA5;
+UINTN Overrun(const UINT8* Bytes, UINTN Count, UINTN Size) {
+  UINTN Changed = 0;
+  for (UINTN Index = Count; Index < Size; ++Index) Changed += Bytes[Index] != Canary ? 1 : 0;
+  return Changed;
+}
+
+// A read into a buffer of canaries: what it gave, and "overrun=N" when it
+// wrote past the Count it was given.
 void ReadCheck(int Fd, const char* Label, UINT32 Count) {
   Begin("read %a", Label);
-  UINT8 Bytes[32] = {};
+  UINT8 Bytes[48];
+  SetMem(Bytes, sizeof(Bytes), Canary);
   ClearErrors();
   INT32 Got = read(Fd, Bytes, Count);
   Outcome("result", Got);
   if (Got > 0) BytesToken("got", Bytes, Got);
+  UINTN Changed = Overrun(Bytes, Count, sizeof(Bytes));
+  if (Changed != 0) Token("overrun=%d", UINT32(Changed));
   ErrorPair();
   End();
 }
@@ -232,6 +245,7 @@ void FileCalls() {
   Seek(Fd, "cur-3", -3, SEEK_CUR);
   WriteCheck(Fd, "overwrite", "LD!", 3);
   Seek(Fd, "set+0", 0, SEEK_SET);
+  ReadCheck(Fd, "zero-at-start", 0);
   ReadCheck(Fd, "whole", 32);
   Seek(Fd, "set+100-past-end", 100, SEEK_SET);
   ReadCheck(Fd, "past-end", 4);
@@ -290,6 +304,19 @@ void FileCalls() {
   StateToken("rw.txt");
   End();
   Setup("remove rw.txt", RemoveName("rw.txt"));
+
+  // A write of no bytes inside a file changes nothing.
+  Setup("make zw.txt", MakeFile("zw.txt", Digits, DigitCount));
+  Fd = open("zw.txt", O_RDWR);
+  if (Fd >= 0) {
+    Seek(Fd, "zw-set+4", 4, SEEK_SET);
+    WriteCheck(Fd, "zero-inside", "", 0);
+    (void)close(Fd);
+  }
+  Begin("state zw.txt");
+  StateToken("zw.txt");
+  End();
+  Setup("remove zw.txt", RemoveName("zw.txt"));
 }
 
 // --- directories ----------------------------------------------------------------
@@ -311,6 +338,7 @@ void DirectoryCalls() {
     WriteCheck(Fd, "dir", "x", 1);
     // A directory read gives one EFI_FILE_INFO record per call; a buffer too
     // small for it gives the size needed.
+    ReadCheck(Fd, "dir-zero", 0);
     Begin("read dir small");
     UINT8 Small[8] = {};
     ClearErrors();
@@ -606,6 +634,13 @@ void TimeCalls() {
 
   // A console's information has all-zero times.
   TimesOf("stdout", 1, false);
+
+  // The image itself, put on the volume by the test just before the run.
+  Fd = open("conformance.efi", O_RDONLY);
+  if (Fd >= 0) {
+    TimesOf("image", Fd, true);
+    (void)close(Fd);
+  }
 }
 
 void StatusCalls() {
@@ -875,6 +910,33 @@ void NameCalls() {
   End();
   Setup("remove nd/x.txt", RemoveName("nd/x.txt"));
   Setup("remove nd", RemoveName("nd"));
+
+  // Directories with a name beyond ASCII and with a leading dot, and a file in each.
+  const char* Directories[] = {"caf\xE9", ".dot"};
+  for (const char* Directory : Directories) {
+    char Inner[32];
+    FormatNarrow(Inner, sizeof(Inner), "%a/in.txt", Directory);
+    Begin("name-dir \"%a\"", Directory);
+    StatusToken("mkdir", MakeDirectory(Directory));
+    StateToken(Directory);
+    StatusToken("file", MakeFile(Inner, "in", 2));
+    StateToken(Inner);
+    End();
+    Setup("remove inner", RemoveName(Inner));
+    Setup("remove directory", RemoveName(Directory));
+  }
+
+  // The same kinds of name, made by the test before the run in \host (long names
+  // as another system writes them): files holding "host", and a file "in.txt"
+  // holding it in directories of such names.
+  const char* HostNames[] = {"/host/Donn\xE9\x65s utiles.txt", "/host/.dotfile",
+                             "/host/Donn\xE9\x65s utiles/in.txt", "/host/.hidden/in.txt",
+                             "/host/plain/in.txt"};
+  for (const char* Name : HostNames) {
+    Begin("name-host \"%a\"", Name);
+    StateToken(Name);
+    End();
+  }
 
   const char* OddNames[] = {"", ".", "missing-dir/x.txt"};
   for (const char* Name : OddNames) {

@@ -81,11 +81,17 @@ TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
   Options.ClusterSize = 2048;
   Options.NameLimit = 255;
   Options.NameLimitStatus = EFI_INVALID_PARAMETER;
+  // Files put on the disk just before the run carry the time of the run.
+  Fw.SetClock(Now());
   sim::Volume& Disk = Fw.AddVolume(Options);
   // mtools makes the directory with the archive bit.
   Disk.AddDirectory("conform", EFI_FILE_ARCHIVE);
   Disk.AddFile("conform\\conformance.efi", "the image");
-  Fw.SetClock(Now());
+  // Names made before the run by another system (run-conformance).
+  for (const char* Name : {"Donn\xE9" "es utiles.txt", ".dotfile", "Donn\xE9" "es utiles\\in.txt",
+                           ".hidden\\in.txt", "plain\\in.txt"}) {
+    Disk.AddFile(std::string("host\\") + Name, "host");
+  }
   Fw.SetCurrentDirectory("FS0:\\conform");
   if (Param.Shell == Generation::Current) {
     Fw.StartCurrentShell();
