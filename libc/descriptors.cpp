@@ -1,6 +1,7 @@
 #include "libc/descriptors.h"
 
 #include "base/base.h"
+#include "entry/firmware.h"
 #include "libc/console_file.h"
 #include "libc/include/errno.h"
 #include "libc/status_errno.h"
@@ -42,6 +43,15 @@ BOOLEAN widen_name_into_scratch(const char* name) {
     if (name[index] == '\0') return TRUE;
   }
   return FALSE;
+}
+
+// A handle whose information cannot be read counts as a file.
+bool handle_is_directory(SHELL_FILE_HANDLE handle) {
+  EFI_FILE_INFO* info = FileOpTable.GetFileInfo(handle);
+  if (info == nullptr) return false;
+  bool directory = (info->Attribute & EFI_FILE_DIRECTORY) != 0;
+  PoolFree(info);
+  return directory;
 }
 
 BOOLEAN wide_name_fits_scratch(const CHAR16* name) {
@@ -236,7 +246,13 @@ INT32 read(int fd, void* buffer, UINT32 count) {
     EFI_FILE_PROTOCOL* console = descriptor_file(fd);
     status = console->Read(console, &size, buffer);
   } else {
-    status = FileOpTable.ReadFile(static_cast<SHELL_FILE_HANDLE>(slot(fd).handle), &size, buffer);
+    SHELL_FILE_HANDLE handle = static_cast<SHELL_FILE_HANDLE>(slot(fd).handle);
+    // A read of no bytes from a file delivers nothing and never reaches the
+    // firmware: U-Boot's FAT driver reads the rest of the file into a buffer it
+    // was told has no room. A directory still answers it with the size of its
+    // next entry.
+    if (count == 0 && !handle_is_directory(handle)) return 0;
+    status = FileOpTable.ReadFile(handle, &size, buffer);
   }
   if (status == EFI_SUCCESS) return static_cast<INT32>(size);
   fail_with_status(status);

@@ -20,6 +20,7 @@ struct Node {
   std::vector<std::shared_ptr<Node>> Children;
   Node* Parent = nullptr;
   bool Removed = false;  // deleted while a handle still referred to it
+  bool Foreign = false;  // made by a test helper, as another system writes it
 };
 
 // One open file handle. The protocol record comes first so that its address is

@@ -158,19 +158,40 @@ UINT64 DirectorySize(const Node* Directory, const VolumeOptions& Options) {
   return Size < Cluster ? Cluster : Size;
 }
 
-void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info) {
+bool UBoot(const Volume& Owner) { return Owner.Options().Driver == FatDriver::UBoot; }
+
+// GetInfo's record, or with Listing a directory read's.
+void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info,
+              bool Listing) {
   UINTN Size = InfoSize(Name);
   std::memset(Info, 0, Size);
   Info->Size = Size;
-  Info->FileSize =
-      Target->Directory ? DirectorySize(Target, Owner.Options()) : Target->Data.size();
-  Info->PhysicalSize = PhysicalSize(Info->FileSize, Owner.Options());
-  Info->CreateTime = Target->CreateTime;
-  Info->LastAccessTime = Target->LastAccessTime;
-  Info->ModificationTime = Target->ModificationTime;
-  Info->Attribute = Target->Attribute;
+  if (UBoot(Owner)) {
+    // No times; no size for a directory; a file's space is its size.
+    Info->FileSize = Target->Directory ? 0 : Target->Data.size();
+    Info->PhysicalSize = Info->FileSize;
+    Info->Attribute = Listing ? Target->Attribute : Target->Attribute & EFI_FILE_DIRECTORY;
+  } else {
+    Info->FileSize =
+        Target->Directory ? DirectorySize(Target, Owner.Options()) : Target->Data.size();
+    Info->PhysicalSize = PhysicalSize(Info->FileSize, Owner.Options());
+    Info->CreateTime = Target->CreateTime;
+    Info->LastAccessTime = Target->LastAccessTime;
+    Info->ModificationTime = Target->ModificationTime;
+    Info->Attribute = Target->Attribute;
+  }
   if (!Name.empty()) std::memcpy(Info->FileName, Name.data(), Name.size() * sizeof(CHAR16));
   Info->FileName[Name.size()] = 0;
+}
+
+// U-Boot's FAT driver does not find such a name that another system wrote.
+bool Unreadable(const Volume& Owner, const Node* Target) {
+  if (!UBoot(Owner) || !Target->Foreign) return false;
+  if (!Target->Name.empty() && Target->Name[0] == u'.') return true;
+  for (char16_t Unit : Target->Name) {
+    if (Unit > 0x7F) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -206,6 +227,7 @@ Node* Volume::MakePath(std::string_view Path, bool LastIsDirectory) {
       Made->Attribute = Made->Directory ? EFI_FILE_DIRECTORY : EFI_FILE_ARCHIVE;
       Made->CreateTime = Made->LastAccessTime = Made->ModificationTime = Now;
       Made->Parent = At;
+      Made->Foreign = true;
       Next = Made.get();
       At->Children.push_back(std::move(Made));
     } else if ((!Last || LastIsDirectory) != Next->Directory) {
@@ -363,6 +385,7 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
       continue;
     }
     Node* Next = Child(At, Part);
+    if (Next != nullptr && Unreadable(Owner, Next)) return EFI_NOT_FOUND;
     if (Next == nullptr) {
       if (!Last || !Create) return EFI_NOT_FOUND;
       auto Made = std::make_shared<Node>();
@@ -479,10 +502,12 @@ EFI_STATUS ReadDirectory(OpenFile* File, UINTN* BufferSize, VOID* Buffer) {
   }
   if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
   auto* Record = static_cast<EFI_FILE_INFO*>(Buffer);
-  FillInfo(*File->Owner, Target, Name, Record);
-  // "." and ".." are entries of their own, written with the directory bit alone
-  // when the directory was made.
-  if (Index < Dots) Record->Attribute = EFI_FILE_DIRECTORY;
+  FillInfo(*File->Owner, Target, Name, Record, true);
+  // "." and ".." are entries of their own, written when the directory was made:
+  // with the directory bit alone by OVMF, with the archive bit too by U-Boot.
+  if (Index < Dots) {
+    Record->Attribute = EFI_FILE_DIRECTORY | (UBoot(*File->Owner) ? EFI_FILE_ARCHIVE : 0);
+  }
   *BufferSize = Needed;
   ++File->Position;
   return EFI_SUCCESS;
@@ -506,7 +531,10 @@ EFI_STATUS EFIAPI FileRead(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Buf
     } else {
       const std::vector<UINT8>& Data = File->Target->Data;
       if (File->Position > Data.size()) return EFI_DEVICE_ERROR;
-      UINTN Count = std::min<UINT64>(*BufferSize, Data.size() - File->Position);
+      UINT64 Rest = Data.size() - File->Position;
+      // U-Boot's driver takes a size of 0 as "the rest of the file", whatever
+      // room the buffer has.
+      UINTN Count = *BufferSize == 0 && UBoot(*File->Owner) ? Rest : std::min<UINT64>(*BufferSize, Rest);
       if (Count > 0 && Buffer == nullptr) return EFI_INVALID_PARAMETER;
       if (Count > 0) std::memcpy(Buffer, Data.data() + File->Position, Count);
       File->Position += Count;
@@ -537,6 +565,11 @@ EFI_STATUS EFIAPI FileWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Bu
     if (!Writable(File)) return EFI_ACCESS_DENIED;
     UINTN Count = *BufferSize;
     if (Count > 0 && Buffer == nullptr) return EFI_INVALID_PARAMETER;
+    bool EndsFile = UBoot(*File->Owner) && Count > 0;
+    if (UBoot(*File->Owner) && File->Position > Target->Data.size()) {
+      *BufferSize = 0;
+      return EFI_DEVICE_ERROR;
+    }
     UINT64 End = File->Position + Count;
     UINT64 Capacity = File->Owner->Options().Capacity;
     if (Capacity != 0 && End > Target->Data.size() &&
@@ -544,7 +577,7 @@ EFI_STATUS EFIAPI FileWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Bu
       *BufferSize = 0;
       return EFI_VOLUME_FULL;
     }
-    if (End > Target->Data.size()) Target->Data.resize(End, 0);
+    if (End > Target->Data.size() || EndsFile) Target->Data.resize(End, 0);
     if (Count > 0) std::memcpy(Target->Data.data() + File->Position, Buffer, Count);
     File->Position = End;
     Target->ModificationTime = S.Clock;
@@ -610,7 +643,7 @@ EFI_STATUS EFIAPI FileGetInfo(EFI_FILE_PROTOCOL* This, const EFI_GUID* Informati
       return EFI_BUFFER_TOO_SMALL;
     }
     if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
-    FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer));
+    FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer), false);
     *BufferSize = Needed;
     Entry.Out = Needed;
     return EFI_SUCCESS;
@@ -644,8 +677,12 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
   if ((Info->Attribute & EFI_FILE_DIRECTORY) != (Target->Attribute & EFI_FILE_DIRECTORY)) {
     return EFI_ACCESS_DENIED;
   }
+  // U-Boot keeps neither attributes nor times, and looks at no time given.
+  bool KeepsAttributesAndTimes = !UBoot(*File->Owner);
   for (const EFI_TIME* Time : {&Info->CreateTime, &Info->LastAccessTime, &Info->ModificationTime}) {
-    if (!ZeroTime(*Time) && (!ValidTime(*Time) || Time->Year < 1980)) return EFI_INVALID_PARAMETER;
+    if (KeepsAttributesAndTimes && !ZeroTime(*Time) && (!ValidTime(*Time) || Time->Year < 1980)) {
+      return EFI_INVALID_PARAMETER;
+    }
   }
   bool IsRoot = Target->Parent == nullptr;
   bool Rename = !IsRoot && !SameNameIgnoringCase(Name, Target->Name);
@@ -657,8 +694,8 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
     return !ZeroTime(Given) && !SameTime(Given, Held);
   };
   // The last access is the volume's own (see AccessDate): a given one is not kept.
-  bool Retime = Changes(Info->CreateTime, Target->CreateTime) ||
-                Changes(Info->ModificationTime, Target->ModificationTime);
+  bool Retime = KeepsAttributesAndTimes && (Changes(Info->CreateTime, Target->CreateTime) ||
+                                            Changes(Info->ModificationTime, Target->ModificationTime));
   // A handle opened for reading may change the attributes and nothing else.
   if (!Writable(File) && (Rename || Resize || Retime)) return EFI_ACCESS_DENIED;
   if (Target->Directory && Resize) return EFI_ACCESS_DENIED;
@@ -681,6 +718,7 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
     Target->Data.resize(size_t(Info->FileSize), 0);
     Target->ModificationTime = S.Clock;
   }
+  if (!KeepsAttributesAndTimes) return EFI_SUCCESS;
   if (!ZeroTime(Info->CreateTime)) {
     Target->CreateTime = StoredFatTime(Info->CreateTime, Target->CreateTime, false);
   }
