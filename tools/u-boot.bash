@@ -107,7 +107,7 @@ u_boot_report_boot_file() {
   if [ $found -lt 0 ]; then
     echo "status: unknown (U-Boot reported r = $boot_result)"
   elif [ ${#warnings[@]} -gt 0 ]; then
-    echo "status: $(status_value_of $found) (${status_names[$found]}, or the warning ${warnings[*]}; U-Boot shows no error bit)"
+    echo "status: $(status_value_of $found) (${status_names[$found]}, or the warning ${warnings[*]}, as U-Boot shows no error bit)"
   else
     echo "status: $(status_value_of $found) (${status_names[$found]})"
   fi

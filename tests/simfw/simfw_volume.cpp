@@ -687,8 +687,10 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
   bool IsRoot = Target->Parent == nullptr;
   bool Rename = !IsRoot && !SameNameIgnoringCase(Name, Target->Name);
   if (IsRoot && !Name.empty() && Name != u"\\") return EFI_ACCESS_DENIED;
-  UINT64 CurrentSize =
-      Target->Directory ? DirectorySize(Target, File->Owner->Options()) : Target->Data.size();
+  // The size as GetInfo reports it (U-Boot gives a directory none).
+  UINT64 CurrentSize = !Target->Directory      ? Target->Data.size()
+                       : UBoot(*File->Owner) ? 0
+                                             : DirectorySize(Target, File->Owner->Options());
   bool Resize = Info->FileSize != CurrentSize;
   auto Changes = [&](const EFI_TIME& Given, const EFI_TIME& Held) {
     return !ZeroTime(Given) && !SameTime(Given, Held);
