@@ -5,6 +5,7 @@
 BUILD      := build
 ARCH       ?= ia32
 DIR        ?= /EFI/Tools
+FIRMWARE   ?= ovmf
 JOBS       ?= $(shell nproc)
 V          ?= 0
 Q          := $(if $(filter 1,$(V)),,@)  # V=1 shows the compiler and linker command lines
@@ -171,9 +172,13 @@ bench:
 	  sed -n '/^Summaries of the benchmarks/,$$p' $(BUILD)/bench$$bits/results.txt; \
 	done
 
+# U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
+RUN_LAUNCHER = $(if $(filter u-boot,$(FIRMWARE)),$(BUILD)/launcher-$(ARCH).efi)
+
 run: deps
-	$(MAKE) --no-print-directory images
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi
+	$(MAKE) --no-print-directory images $(RUN_LAUNCHER)
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi $(if $(RUN_LAUNCHER),--launcher $(RUN_LAUNCHER))
 
 clean:
 	rm -rf $(BUILD)
