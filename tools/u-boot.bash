@@ -5,8 +5,8 @@
 #   its boot scan, so a run is a boot file or the legacy shell stand-in;
 # - it boots only from a disk with a partition table ("No partition table" for
 #   a bare FAT volume): the volume is the disk's one partition, 1 MiB in;
-# - on the q35 machine it hangs after finding the disk through AHCI ("Reset
-#   IDE"), so it runs on the pc machine with the disk on IDE;
+# - on the q35 machine, where the disk sits on AHCI, its IDE reset times out
+#   and it finds no disk, so it runs on the pc machine with the disk on IDE;
 # - it reports a failing boot file as "## Application failed, r = N", N the
 #   status without its error bit (a warning shows the same), and nothing for
 #   success; its boot scan then says "EFI LOAD FAILED: continuing..." whatever
