@@ -12,10 +12,8 @@ endfunction()
 foreach(arch IN ITEMS ia32 x64)
   if(arch STREQUAL ia32)
     set(unsupported 0x80000003)
-    set(not_found 0x8000000E)
   else()
     set(unsupported 0x8000000000000003)
-    set(not_found 0x800000000000000E)
   endif()
   set(launch ${rt_check_launcher} --runner ${rt_runner} --arch ${arch} --firmware u-boot
     --launcher ${RT_IMAGE_DIR}/launcher-${arch}.efi --timeout ${rt_run_timeout})
@@ -48,20 +46,8 @@ foreach(arch IN ITEMS ia32 x64)
   # The launcher's capture on U-Boot, which starts an image with its own system
   # table: arguments, ConOut and StdErr exactly (non-ASCII text included), GetEnv,
   # CurDir and the child's status at the firmware's width.
-  rt_u_boot_test(launcher.${arch}.echo ${launch}
-    --put "${RT_IMAGE_DIR}/launcher-echo-${arch}.efi=/EFI/Tools/echo.efi"
-    --config "image=fs0:\\EFI\\Tools\\echo.efi" --config "curdir=fs0:\\EFI\\Tools"
-    --config "env=TZ=EST5EDT" --config "arg=echo" --config "arg=out:plain text, "
-    --config "arg=out:Grüße ✓" --config "arg=err:on StdErr" --config "arg=env:tz"
-    --config "arg=env:unset" --config "arg=cwd" --config "arg=error:14"
-    --expect-status ${not_found}
-    "--expect-conout=plain text, Grüße ✓EST5EDT<null>fs0:\\EFI\\Tools"
-    "--expect-stderr=on StdErr"
-    --expect-call "OpenProtocol(image, EFI_SHELL_INTERFACE) = EFI_SUCCESS"
-    --expect-call "LocateProtocol(EFI_SHELL_ENVIRONMENT2) = EFI_SUCCESS"
-    --expect-call "GetEnv(tz) = EST5EDT"
-    --expect-call "GetEnv(unset) = null"
-    --expect-call "CurDir(null) = fs0:\\EFI\\Tools")
+  rt_launcher_echo_options(${arch} echo_options)
+  rt_u_boot_test(launcher.${arch}.echo ${launch} ${echo_options})
 endforeach()
 
 # U-Boot's FAT driver does not find a directory named beyond ASCII that
