@@ -28,7 +28,6 @@ u_boot_configure() {
     die_usage "U-Boot has no UEFI Shell: run the image with --boot-file or --launcher"
   [ $power_off = 0 ] || [ -n "$until" ] ||
     die_usage "U-Boot does not stop the machine on power-off: give --until with --power-off"
-  command -v dd >/dev/null || die_run "dd is not installed"
 }
 
 # The firmware and the disk on QEMU's command line.
