@@ -19,10 +19,10 @@ u_boot_partition_start=2048  # sectors of 512 bytes: 1 MiB
 
 u_boot_configure() {
   case $arch in
-    ia32) u_boot_rom=$u_boot_dir/qemu-x86/u-boot.rom ;;
-    x64)  u_boot_rom=$u_boot_dir/qemu-x86_64/u-boot.rom ;;
+    ia32) u_boot_rom=$u_boot_dir/qemu-x86/u-boot.rom machine=(-machine pc) ;;
+    x64)  u_boot_rom=$u_boot_dir/qemu-x86_64/u-boot.rom machine=(-machine pc) ;;
+    aa64) u_boot_rom=$u_boot_dir/qemu_arm64/u-boot.bin ;;
   esac
-  machine=(-machine pc)
   [ -f "$u_boot_rom" ] || die_run "firmware file $u_boot_rom is missing (Debian package u-boot-qemu)"
   [ $boot_file = 1 ] || [ -n "$launcher" ] ||
     die_usage "U-Boot has no UEFI Shell: run the image with --boot-file or --launcher"
@@ -30,9 +30,9 @@ u_boot_configure() {
     die_usage "U-Boot does not stop the machine on power-off: give --until with --power-off"
 }
 
-# The firmware and the disk on QEMU's command line.
+# The firmware on QEMU's command line.
 u_boot_qemu_options() {
-  firmware_options=(-bios "$u_boot_rom" -drive "if=ide,format=raw,file=$disk")
+  firmware_options=(-bios "$u_boot_rom")
 }
 
 # Four bytes of a little-endian number, as printf escapes.

@@ -27,6 +27,7 @@ endfunction()
 set(rt_launcher_pwd_runs
   "ia32|pwd.efi|/EFI/Tools/pwd.efi|fs0:\\EFI\\Tools"
   "x64|..\\Données utiles\\pwd.efi|/EFI/Données utiles/pwd.efi|fs0:\\EFI\\Données utiles"
+  "aa64|..\\Données utiles\\pwd.efi|/EFI/Données utiles/pwd.efi|fs0:\\EFI\\Données utiles"
   "ia32|FS0:\\EFI\\Tools\\pwd.efi|/EFI/Tools/pwd.efi|fs0:\\")
 set(rt_row 0)
 foreach(run IN LISTS rt_launcher_pwd_runs)
@@ -54,11 +55,7 @@ endforeach()
 # status is recorded at the firmware's width. The options of that run on ARCH,
 # in OUT; the runs on U-Boot (u-boot.cmake) take them too.
 function(rt_launcher_echo_options arch out)
-  if(arch STREQUAL ia32)
-    set(not_found 0x8000000E)
-  else()
-    set(not_found 0x800000000000000E)
-  endif()
+  rt_error_status(not_found ${arch} E)
   set(${out}
     --put "${RT_IMAGE_DIR}/launcher-echo-${arch}.efi=/EFI/Tools/echo.efi"
     --config "image=fs0:\\EFI\\Tools\\echo.efi" --config "curdir=fs0:\\EFI\\Tools"
@@ -75,7 +72,7 @@ function(rt_launcher_echo_options arch out)
     --expect-call "CurDir(null) = fs0:\\EFI\\Tools"
     PARENT_SCOPE)
 endfunction()
-foreach(arch ia32 x64)
+foreach(arch IN LISTS rt_archs)
   rt_launcher_echo_options(${arch} echo_options)
   rt_launcher_test(echo ${arch} ${echo_options})
 endforeach()
