@@ -196,7 +196,8 @@ run: deps
 # pwd.efi and the conformance application there, for commands typed by hand.
 shell: deps
 	$(MAKE) --no-print-directory images conformance
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi \
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi \
 	  --add '$(BUILD)/conformance-$(ARCH).efi=$(DIR)/conformance.efi' --interactive
 
 clean:

@@ -1,33 +1,37 @@
 # The emulator runner's part for U-Boot's UEFI implementation (Debian's
-# u-boot-qemu), sourced by run-in-emulator. U-Boot differs from OVMF in what
-# the runner sees:
-# - it has no UEFI Shell: it starts EFI/BOOT/BOOTIA32.EFI (BOOTX64.EFI) from
-#   its boot scan, so a run is a boot file or the legacy shell stand-in;
+# u-boot-qemu: the qemu-x86, qemu-x86_64 and qemu_arm64 boards), sourced by
+# run-in-emulator. U-Boot differs from OVMF and AAVMF in what the runner sees:
+# - it has no UEFI Shell: it starts EFI/BOOT/BOOTIA32.EFI (BOOTX64.EFI,
+#   BOOTAA64.EFI) from its boot scan, so a run is a boot file or the legacy
+#   shell stand-in;
+# - it is one image given to QEMU as its BIOS, with no variable store;
 # - it boots only from a disk with a partition table ("No partition table" for
 #   a bare FAT volume): the volume is the disk's one partition, 1 MiB in;
-# - on the q35 machine, where the disk sits on AHCI, its IDE reset times out
-#   and it finds no disk, so it runs on the pc machine with the disk on IDE;
+# - on x86's q35 machine, where the disk sits on AHCI, its IDE reset times out
+#   and it finds no disk, so it runs on the pc machine with the disk on IDE; on
+#   AArch64 it finds the disk on virtio, on the virt machine as AAVMF does;
 # - it reports a failing boot file as "## Application failed, r = N", N the
 #   status without its error bit (a warning shows the same), and nothing for
 #   success; its boot scan then says "EFI LOAD FAILED: continuing..." whatever
 #   the status;
 # - on x86 the firmware's ResetSystem does not return and does not stop QEMU,
-#   so a boot file that powers off must say so on the console (--until).
+#   so a boot file that powers off must say so on the console (--until); on
+#   AArch64 it powers the machine off ("poweroff ..."), and QEMU ends.
 
 u_boot_dir=${RT_U_BOOT_DIR:-/usr/lib/u-boot}
 u_boot_partition_start=2048  # sectors of 512 bytes: 1 MiB
 
 u_boot_configure() {
   case $arch in
-    ia32) u_boot_rom=$u_boot_dir/qemu-x86/u-boot.rom machine=(-machine pc) ;;
-    x64)  u_boot_rom=$u_boot_dir/qemu-x86_64/u-boot.rom machine=(-machine pc) ;;
-    aa64) u_boot_rom=$u_boot_dir/qemu_arm64/u-boot.bin ;;
+    ia32) u_boot_rom=$u_boot_dir/qemu-x86/u-boot.rom machine=(-machine pc) powers_off=0 ;;
+    x64)  u_boot_rom=$u_boot_dir/qemu-x86_64/u-boot.rom machine=(-machine pc) powers_off=0 ;;
+    aa64) u_boot_rom=$u_boot_dir/qemu_arm64/u-boot.bin ;;  # the table's machine
   esac
   [ -f "$u_boot_rom" ] || die_run "firmware file $u_boot_rom is missing (Debian package u-boot-qemu)"
   [ $boot_file = 1 ] || [ -n "$launcher" ] ||
     die_usage "U-Boot has no UEFI Shell: run the image with --boot-file or --launcher"
-  [ $power_off = 0 ] || [ -n "$until" ] ||
-    die_usage "U-Boot does not stop the machine on power-off: give --until with --power-off"
+  [ $power_off = 0 ] || [ $powers_off = 1 ] || [ -n "$until" ] ||
+    die_usage "U-Boot on $arch does not stop the machine on power-off: give --until with --power-off"
 }
 
 # The firmware on QEMU's command line.

@@ -1,7 +1,11 @@
 # The built images on U-Boot's UEFI implementation (Debian's u-boot-qemu), the
 # second firmware family: it has no shell, so pwd.efi runs as the boot file and
-# under the legacy shell stand-in (tests/launcher). A boot and run takes about
-# three seconds. Included from CMakeLists.txt beside it, in the 32-bit tree only.
+# under the legacy shell stand-in (tests/launcher), on each architecture (the
+# qemu-x86, qemu-x86_64 and qemu_arm64 boards). A boot and run takes about
+# three seconds on x86, one and a half on AArch64. The launcher's runs end at
+# its power-off: on AArch64 U-Boot stops the machine there, and the runner
+# requires it to; on x86 it does not, and the run ends at the launcher's
+# console line. Included from CMakeLists.txt beside it, in the 32-bit tree only.
 
 function(rt_u_boot_test name)
   add_test(NAME emulator.u-boot.${name} COMMAND ${ARGN})
@@ -9,12 +13,8 @@ function(rt_u_boot_test name)
     LABELS emulator)
 endfunction()
 
-foreach(arch IN ITEMS ia32 x64)
-  if(arch STREQUAL ia32)
-    set(unsupported 0x80000003)
-  else()
-    set(unsupported 0x8000000000000003)
-  endif()
+foreach(arch IN LISTS rt_archs)
+  rt_error_status(unsupported ${arch} 3)
   set(launch ${rt_check_launcher} --runner ${rt_runner} --arch ${arch} --firmware u-boot
     --launcher ${RT_IMAGE_DIR}/launcher-${arch}.efi --timeout ${rt_run_timeout})
 
