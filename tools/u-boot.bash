@@ -30,6 +30,8 @@ u_boot_configure() {
   [ -f "$u_boot_rom" ] || die_run "firmware file $u_boot_rom is missing (Debian package u-boot-qemu)"
   [ $boot_file = 1 ] || [ -n "$launcher" ] ||
     die_usage "U-Boot has no UEFI Shell: run the image with --boot-file or --launcher"
+  [ $secure_boot = 0 ] && [ -z "$vars_from" ] && [ -z "$keep_vars" ] ||
+    die_usage "U-Boot runs with no variable store here: --secure-boot, --vars and --keep-vars are for OVMF and AAVMF"
   [ $power_off = 0 ] || [ $powers_off = 1 ] || [ -n "$until" ] ||
     die_usage "U-Boot on $arch does not stop the machine on power-off: give --until with --power-off"
 }
