@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "base/firmware.h"
 #include "bench/bench.h"
-#include "entry/firmware.h"
 #include "libc/runtime_block.h"
 #include "shell/shell_context.h"
 #include "time/calendar.h"
+#include "time/local_zone.h"
 #include "time/zone_index.h"
-#include "time/zone_rules.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 // first failure; EFI_INVALID_PARAMETER for an argument it cannot use and
 // EFI_UNSUPPORTED without the shell's parameters.
 #include "base/base.h"
+#include "tests/status_names.h"
 #include "uefi/uefi.h"
 
 namespace {
@@ -66,9 +67,8 @@ void AddHex(Line& Into, UINT64 Value) {
 }
 
 void AddStatus(Line& Into, EFI_STATUS Status) {
-  const EfiStatusEntry* Entry = FindEfiStatus(Status);
-  if (Entry != nullptr) {
-    Add(Into, Entry->Name);
+  if (const char* Name = EfiStatusName(Status)) {
+    Add(Into, Name);
   } else {
     AddHex(Into, Status);
   }
