@@ -5,6 +5,7 @@
 BUILD      := build
 ARCH       ?= ia32
 DIR        ?= /EFI/Tools
+FIRMWARE   ?= ovmf
 JOBS       ?= $(shell nproc)
 V          ?= 0
 Q          := $(if $(filter 1,$(V)),,@)  # V=1 shows the compiler and linker command lines
@@ -225,15 +226,20 @@ bench:
 	  sed -n '/^Summaries of the benchmarks/,$$p' $(BUILD)/bench$$bits/results.txt; \
 	done
 
+# U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
+RUN_LAUNCHER = $(if $(filter u-boot,$(FIRMWARE)),$(BUILD)/launcher-$(ARCH).efi)
+
 run: deps
-	$(MAKE) --no-print-directory images
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi
+	$(MAKE) --no-print-directory images $(RUN_LAUNCHER)
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi $(if $(RUN_LAUNCHER),--launcher $(RUN_LAUNCHER))
 
 # The same disk with the firmware's UEFI Shell on this terminal, in DIR, with
 # pwd.efi and the conformance application there, for commands typed by hand.
 shell: deps
 	$(MAKE) --no-print-directory images conformance
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi \
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi \
 	  --add '$(BUILD)/conformance-$(ARCH).efi=$(DIR)/conformance.efi' --interactive
 
 clean:
