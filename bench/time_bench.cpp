@@ -53,10 +53,11 @@ bool CheckAnswers();
 
 // Once, before the first timing: the zone on both sides, the dates, and the
 // check of every answer.
+bool SetUp = false;
+
 void SetUpOnce() {
-  static bool Done = false;
-  if (Done) return;
-  Done = true;
+  if (SetUp) return;
+  SetUp = true;
   BenchShell.GetEnv = BenchGetEnv;
   BenchBootServices.AllocatePool = BenchAllocatePool;
   rt::FirmwareContext.BootServices = &BenchBootServices;
@@ -190,6 +191,7 @@ void PrintRatios(const bench::Times& Results) {
     printf("time: %-32s ours %7.1f ns, host %7.1f ns, ours / host %.2f\n", What, OursTime->second,
            HostTime->second, OursTime->second / HostTime->second);
   };
+  if (!SetUp) return;  // every time benchmark filtered out
   printf("time: TZ=%s, %zu dates from 1970 through 2037\n", Rule, Count);
   Ratio("BM_ours_mktime", "BM_host_mktime", "mktime");
   Ratio("BM_ours_local", "BM_host_localtime_r", "local conversion / localtime_r");
