@@ -1,5 +1,6 @@
 #include "time/calendar.h"
 
+#include "time/civil.h"
 #include "time/zone_index.h"
 #include "time/zone_rules.h"
 
@@ -8,36 +9,12 @@ namespace rt {
 namespace {
 
 constexpr INT32 SecondsPerDay = 86400;
-constexpr INT32 DaysPer400Years = 146097;
-
-// The civil calendar by arithmetic. Counted from March, the months repeat
-// their lengths every five months (153 days) and the leap day ends the year;
-// days are counted from 1 March of year 0, where a 400-year era of 146097 days
-// begins, so that every count met here is positive.
-constexpr INT32 DaysFromMarch0To1970 = 719468;
+constexpr INT32 DaysPer400Years = CivilDaysPer400Years;
 
 // Days from 1 January to the first of Month (0..11).
 constexpr INT32 DaysBeforeMonth(INT32 Month, INT32 Leap) {
   return Month < 2 ? Month * 31 : (153 * (Month - 2) + 2) / 5 + 59 + Leap;
 }
-
-// Years beyond those that a 32-bit instant moved by any 32-bit offset can fall
-// in are never converted to days.
-constexpr INT32 CivilFirstYear = 1832;
-constexpr INT32 CivilLastYear = 2108;
-
-// Days since the epoch of a calendar-valid date (month 0..11, day within its
-// month) in a year from CivilFirstYear to CivilLastYear.
-constexpr INT32 CivilDays(INT32 Year, INT32 Month, INT32 Day) {
-  const UINT32 MarchYear = UINT32(Year) - (Month < 2 ? 1 : 0);
-  const UINT32 MarchMonth = UINT32(Month < 2 ? Month + 10 : Month - 2);
-  return INT32(MarchYear * 365 + MarchYear / 4 - MarchYear / 100 + MarchYear / 400 +
-               (153 * MarchMonth + 2) / 5 + UINT32(Day) - 1) -
-         DaysFromMarch0To1970;
-}
-static_assert(CivilDays(1970, 0, 1) == 0 && CivilDays(2000, 0, 1) == 10957);
-static_assert(CivilDays(2000, 2, 1) - CivilDays(2000, 1, 1) == 29);
-static_assert(CivilDays(1900, 2, 1) - CivilDays(1900, 1, 1) == 28);
 static_assert(DaysBeforeMonth(11, 1) == 335 && DaysBeforeMonth(2, 0) == 59);
 
 bool FitsInt32(INT64 Value) {
@@ -53,7 +30,7 @@ INT32 MonthLength(INT32 Year, INT32 Month) { return days_in_month[is_leap_year(Y
 INT32 WrappedYear(INT32 Year, INT32 Delta) { return INT32(UINT32(Year) + UINT32(Delta)); }
 
 INT32 CivilDaysOf(const struct tm* Record, INT32 Year) {
-  return CivilDays(Year, Record->tm_mon, Record->tm_mday);
+  return DaysFromCivil(Year, Record->tm_mon, Record->tm_mday);
 }
 
 // Local seconds since the epoch of a calendar-valid record (month 0..11, day
@@ -186,29 +163,11 @@ VOID seconds_to_tm(INT32 Time, INT32 Offset, struct tm* Result) {
   if (Weekday < 0) Weekday += 7;
   Result->tm_wday = Weekday;
 
-  // The civil date, from the days counted from 1 March of year 0 (always
-  // positive here), by the affine arithmetic of Neri and Schneider: the century
-  // from four times the count, then the year of the century and its day from
-  // one 32-by-32-bit product, then month and day from one more.
-  const UINT32 Quarters = 4 * UINT32(Days + DaysFromMarch0To1970) + 3;
-  const UINT32 Century = Quarters / DaysPer400Years;
-  const UINT64 Product = UINT64(2939745) * ((Quarters % DaysPer400Years) | 3);
-  const UINT32 YearOfCentury = UINT32(Product >> 32);
-  const UINT32 DayOfYear = UINT32(Product) / 2939745 / 4;  // from 1 March
-  const UINT32 MonthAndDay = 2141 * DayOfYear + 197913;     // month 3..14 above, day below
-  const INT32 Year = INT32(100 * Century + YearOfCentury);
-  Result->tm_mday = INT32((MonthAndDay & 0xFFFF) / 2141) + 1;
-  if (DayOfYear < 306) {
-    // March to December of the year counted from March.
-    const bool Leap = (YearOfCentury & 3) == 0 && (YearOfCentury != 0 || (Century & 3) == 0);
-    Result->tm_year = Year - 1900;
-    Result->tm_mon = INT32(MonthAndDay >> 16) - 1;
-    Result->tm_yday = INT32(DayOfYear) + 59 + (Leap ? 1 : 0);
-  } else {
-    Result->tm_year = Year - 1899;
-    Result->tm_mon = INT32(MonthAndDay >> 16) - 13;
-    Result->tm_yday = INT32(DayOfYear) - 306;
-  }
+  const CivilDate Date = CivilFromDays(Days);
+  Result->tm_year = Date.Year - 1900;
+  Result->tm_mon = Date.Month;
+  Result->tm_mday = Date.Day;
+  Result->tm_yday = Date.YearDay;
   Result->tm_isdst = 0;
 }
 
