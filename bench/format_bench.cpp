@@ -454,6 +454,9 @@ void PrintRatios(const bench::Times& Results) {
     auto Found = Results.find(BenchName(Entry, Which));
     return Found == Results.end() ? 0.0 : Found->second;
   };
+  if (std::none_of(Mix().begin(), Mix().end(), [&](const Line& Entry) { return Time(Entry, Engine8) != 0; })) {
+    return;  // every line filtered out
+  }
   printf("\nFormat engine: ns per line (best of the repetitions), and engine time / peer time\n");
   printf("%-21s", "format");
   for (const char* Name : PeerNames) printf(" %8s", Name);
