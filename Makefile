@@ -161,7 +161,7 @@ BENCH_ARGS     ?= --benchmark_min_time=0.05 --benchmark_repetitions=7 \
   --benchmark_enable_random_interleaving=true
 # The instruction counts come from callgrind, which on a shared machine gives
 # the same figures on every run where the times vary.
-BENCH_CALLGRIND := valgrind --tool=callgrind --compress-strings=no -q
+BENCH_CALLGRIND := valgrind --tool=callgrind --branch-sim=yes --compress-strings=no -q
 
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)

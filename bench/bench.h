@@ -21,26 +21,39 @@ bool AddSummary(Summary Print);
 using Counter = void (*)();
 bool AddCounter(Counter Print);
 
-// Starts or ends a counted stretch; End returns the instructions callgrind
-// counted since Begin. Both are out of line, so that their cost is the same
-// wherever they are used.
-void BeginCount();
-double EndCount();
+// What callgrind counted: instructions, and the branches that its model of
+// a predictor missed (conditional and indirect; 0 without --branch-sim=yes).
+struct Counts {
+  double Instructions;
+  double Mispredicted;
+};
 
-// Instructions per call of Work, from two runs of different lengths, so that
-// what a stretch costs to start and end drops out.
+// Starts or ends a counted stretch; End returns what callgrind counted since
+// Begin. Both are out of line, so that their cost is the same wherever they
+// are used.
+void BeginCount();
+Counts EndCount();
+
+// Per call of Work, from two runs of different lengths, so that what a
+// stretch costs to start and end drops out.
 template <typename Work>
-double Instructions(Work&& Run) {
+Counts CountsOf(Work&& Run) {
   constexpr int Short = 50;
   constexpr int Long = 250;
   Run();  // first-use costs (lazy binding, cold tables) are not the call's
   BeginCount();
   for (int Index = 0; Index < Short; ++Index) Run();
-  const double ShortCount = EndCount();
+  const Counts ShortCount = EndCount();
   BeginCount();
   for (int Index = 0; Index < Long; ++Index) Run();
-  const double LongCount = EndCount();
-  return (LongCount - ShortCount) / (Long - Short);
+  const Counts LongCount = EndCount();
+  return {(LongCount.Instructions - ShortCount.Instructions) / (Long - Short),
+          (LongCount.Mispredicted - ShortCount.Mispredicted) / (Long - Short)};
+}
+
+template <typename Work>
+double Instructions(Work&& Run) {
+  return CountsOf(Run).Instructions;
 }
 
 }  // namespace bench

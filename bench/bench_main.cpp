@@ -49,8 +49,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
 std::string DumpFile;
 int Dumps = 0;
 
-// The "summary:" line of a dump: the instructions of the stretch.
-double ReadDump(int Number) {
+// The "summary:" line of a dump, read by the names of its "events:" line.
+Counts ReadDump(int Number) {
   const std::string Name = DumpFile + "." + std::to_string(Number);
   FILE* File = fopen(Name.c_str(), "r");
   if (File == nullptr) {
@@ -59,17 +59,30 @@ double ReadDump(int Number) {
     exit(1);
   }
   char Line[512];
-  double Count = -1;
+  std::vector<std::string> Events;
+  Counts Result = {-1, 0};
   while (fgets(Line, sizeof(Line), File) != nullptr) {
-    if (strncmp(Line, "summary:", 8) == 0) Count = strtod(Line + 8, nullptr);
+    if (strncmp(Line, "events:", 7) == 0) {
+      Events.clear();
+      for (char* Word = strtok(Line + 7, " \n"); Word != nullptr; Word = strtok(nullptr, " \n")) {
+        Events.push_back(Word);
+      }
+    }
+    if (strncmp(Line, "summary:", 8) != 0) continue;
+    char* Cursor = Line + 8;
+    for (const std::string& Event : Events) {
+      const double Value = strtod(Cursor, &Cursor);
+      if (Event == "Ir") Result.Instructions = Value;
+      if (Event == "Bcm" || Event == "Bim") Result.Mispredicted += Value;
+    }
   }
   fclose(File);
   remove(Name.c_str());
-  if (Count < 0) {
-    fprintf(stderr, "rt_bench: callgrind dump %s has no summary\n", Name.c_str());
+  if (Result.Instructions < 0) {
+    fprintf(stderr, "rt_bench: callgrind dump %s has no instruction count\n", Name.c_str());
     exit(1);
   }
-  return Count;
+  return Result;
 }
 
 }  // namespace
@@ -86,7 +99,7 @@ bool AddCounter(Counter Print) {
 
 __attribute__((noinline)) void BeginCount() { CALLGRIND_ZERO_STATS; }
 
-__attribute__((noinline)) double EndCount() {
+__attribute__((noinline)) Counts EndCount() {
   CALLGRIND_DUMP_STATS;
   return ReadDump(++Dumps);
 }

@@ -417,56 +417,63 @@ void PrintTimeCounts() {
   struct ::tm Host = {};
   struct Row {
     const char* Name;
-    double Ours;
-    double Host;
+    bench::Counts Ours;
+    bench::Counts Host;
   };
   const Row Rows[] = {
-      {"mktime", bench::Instructions([&] {
+      {"mktime", bench::CountsOf([&] {
          Ours = OurRecords[Next()];
          benchmark::DoNotOptimize(rt::mktime(&Ours));
        }),
-       bench::Instructions([&] {
+       bench::CountsOf([&] {
          Host = HostRecords[Next()];
          benchmark::DoNotOptimize(::mktime(&Host));
        })},
-      {"local conversion", bench::Instructions([&] {
+      {"local conversion", bench::CountsOf([&] {
          rt::local_seconds_to_tm(Instants[Next()], &Ours);
          benchmark::DoNotOptimize(Ours);
        }),
-       bench::Instructions([&] {
+       bench::CountsOf([&] {
          const ::time_t Time = Instants[Next()];
          benchmark::DoNotOptimize(localtime_r(&Time, &Host));
        })},
-      {"UTC conversion", bench::Instructions([&] {
+      {"UTC conversion", bench::CountsOf([&] {
          rt::utc_seconds_to_tm(Instants[Next()], &Ours);
          benchmark::DoNotOptimize(Ours);
        }),
-       bench::Instructions([&] {
+       bench::CountsOf([&] {
          const ::time_t Time = Instants[Next()];
          benchmark::DoNotOptimize(gmtime_r(&Time, &Host));
        })},
   };
-  printf("\ntime: instructions per call, ours and the host's\n");
+  printf("\ntime: instructions (and mispredicted branches) per call, ours and the host's\n");
   for (const Row& Entry : Rows) {
-    printf("time: %-20s ours %6.0f, host %6.0f\n", Entry.Name, Entry.Ours, Entry.Host);
+    printf("time: %-20s ours %6.0f (%4.2f), host %6.0f (%4.2f)\n", Entry.Name, Entry.Ours.Instructions,
+           Entry.Ours.Mispredicted, Entry.Host.Instructions, Entry.Host.Mispredicted);
   }
   auto CivilCount = [&](auto&& Convert) {
-    return bench::Instructions([&] { benchmark::DoNotOptimize(Convert(CivilDays[Next()])); });
+    return bench::CountsOf([&] { benchmark::DoNotOptimize(Convert(CivilDays[Next()])); });
   };
   auto DaysCount = [&](auto&& Convert) {
-    return bench::Instructions([&] {
+    return bench::CountsOf([&] {
       const Ymd& Date = CivilDates[Next()];
       benchmark::DoNotOptimize(Convert(Date.Year, Date.Month, Date.Day));
     });
   };
-  printf("civil: instructions per conversion, ours, Hinnant, Neri-Schneider\n");
-  printf("civil: civil_from_days  %5.1f %5.1f %5.1f\n",
-         CivilCount([](int32_t Days) { return rt::CivilFromDays(Days); }), CivilCount(HinnantCivilFromDays),
-         CivilCount(NeriCivilFromDays));
-  printf("civil: days_from_civil  %5.1f %5.1f %5.1f\n", DaysCount([](int32_t Year, uint32_t Month, uint32_t Day) {
-           return rt::DaysFromCivil(Year, int32_t(Month) - 1, int32_t(Day));
-         }),
-         DaysCount(HinnantDaysFromCivil), DaysCount(NeriDaysFromCivil));
+  const bench::Counts Civil[2][3] = {
+      {CivilCount([](int32_t Days) { return rt::CivilFromDays(Days); }), CivilCount(HinnantCivilFromDays),
+       CivilCount(NeriCivilFromDays)},
+      {DaysCount([](int32_t Year, uint32_t Month, uint32_t Day) {
+         return rt::DaysFromCivil(Year, int32_t(Month) - 1, int32_t(Day));
+       }),
+       DaysCount(HinnantDaysFromCivil), DaysCount(NeriDaysFromCivil)},
+  };
+  printf("civil: instructions (and mispredicted branches) per conversion: ours, Hinnant, Neri-Schneider\n");
+  for (int Step = 0; Step < 2; ++Step) {
+    printf("civil: %-16s", Step == 0 ? "civil_from_days" : "days_from_civil");
+    for (const bench::Counts& Of : Civil[Step]) printf(" %5.1f (%4.2f)", Of.Instructions, Of.Mispredicted);
+    printf("\n");
+  }
 }
 
 const bool CounterAdded = bench::AddCounter(PrintTimeCounts);
