@@ -144,32 +144,52 @@ Search BisectBySeconds(const zone_rules* Zone, const struct tm* Wanted, INT32 Ye
 
 }  // namespace
 
-VOID seconds_to_tm(INT32 Time, INT32 Offset, struct tm* Result) {
-  INT32 Days = Time / SecondsPerDay + Offset / SecondsPerDay;
-  INT32 Rest = Time % SecondsPerDay + Offset % SecondsPerDay;
-  while (Rest < 0) {
+namespace {
+
+// seconds_to_tm with tm_isdst IsDst, so that the local conversion ends in it.
+VOID ConvertSeconds(INT32 Time, INT32 Offset, INT32 IsDst, struct tm* Result) {
+  // The day and second of Time + Offset, whose sum may leave 32 bits: Time's
+  // own day and second, then the offset's. An offset of less than a day, as
+  // every zone's is, needs no division.
+  INT32 Days = Time / SecondsPerDay;
+  INT32 Rest = Time % SecondsPerDay;
+  if (Rest < 0) {
     Rest += SecondsPerDay;
     --Days;
   }
-  while (Rest >= SecondsPerDay) {
+  if (Offset > -SecondsPerDay && Offset < SecondsPerDay) {
+    Rest += Offset;
+  } else {
+    Days += Offset / SecondsPerDay;
+    Rest += Offset % SecondsPerDay;
+  }
+  // Rest is now above -1 day and below 2 days.
+  if (Rest < 0) {
+    Rest += SecondsPerDay;
+    --Days;
+  } else if (Rest >= SecondsPerDay) {
     Rest -= SecondsPerDay;
     ++Days;
   }
-  Result->tm_hour = Rest / 3600;
-  Rest %= 3600;
-  Result->tm_min = Rest / 60;
-  Result->tm_sec = Rest % 60;
-  INT32 Weekday = (Days + 4) % 7;  // 1970-01-01 was a Thursday
-  if (Weekday < 0) Weekday += 7;
-  Result->tm_wday = Weekday;
+  const UINT32 Minutes = UINT32(Rest) / 60;
+  const UINT32 Hours = UINT32(Rest) / 3600;
+  Result->tm_hour = INT32(Hours);
+  Result->tm_min = INT32(Minutes - 60 * Hours);
+  Result->tm_sec = INT32(UINT32(Rest) - 60 * Minutes);
+  // 1 March of year 0 was a Wednesday.
+  Result->tm_wday = INT32((UINT32(Days + CivilDaysFromMarch0To1970) + 3) % 7);
 
   const CivilDate Date = CivilFromDays(Days);
   Result->tm_year = Date.Year - 1900;
   Result->tm_mon = Date.Month;
   Result->tm_mday = Date.Day;
   Result->tm_yday = Date.YearDay;
-  Result->tm_isdst = 0;
+  Result->tm_isdst = IsDst;
 }
+
+}  // namespace
+
+VOID seconds_to_tm(INT32 Time, INT32 Offset, struct tm* Result) { ConvertSeconds(Time, Offset, 0, Result); }
 
 VOID utc_seconds_to_tm(INT32 Time, struct tm* Result) { seconds_to_tm(Time, 0, Result); }
 
@@ -180,9 +200,8 @@ VOID local_seconds_to_tm(INT32 Time, struct tm* Result) {
     return;
   }
   const local_time_type& Type = Zone->time_types[zone_type_at(Zone, Time)];
-  seconds_to_tm(Time, Type.utc_offset, Result);
-  Result->tm_isdst = Type.is_dst;
   tzname[Type.is_dst] = Zone->abbrev_chars + Type.abbrev_index;
+  ConvertSeconds(Time, Type.utc_offset, Type.is_dst, Result);
 }
 
 INT32 add_overflows(INT32* Value, INT32 Delta) {

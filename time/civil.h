@@ -39,16 +39,31 @@ struct CivilDate {
   INT32 YearDay;  // 0..365, from 1 January
 };
 
+// From 1 January 1901 to 31 December 2099 every fourth year is a leap year,
+// so there the century step can be left out: counted from 1 March 1900, the
+// days go straight into the four-year step, which is exact for counts below
+// 80000, more than those 200 years hold. The date of every instant of the
+// 32-bit range in every zone lies there.
+inline constexpr INT32 CivilQuadrennialFirst = -25202;  // 1901-01-01
+inline constexpr INT32 CivilQuadrennialLast = 47481;    // 2099-12-31
+inline constexpr INT32 CivilDaysFrom1900March = 25508;
+
 // The date of a day count since the epoch, for every count that a 32-bit
 // instant moved by any 32-bit offset gives.
 //
-// By the affine arithmetic of Neri and Schneider: the century from four times
-// the count, then the year of the century and its day from one 32-by-32-bit
-// product, then month and day from one more.
-constexpr CivilDate CivilFromDays(INT32 Days) {
-  const UINT32 Quarters = 4 * UINT32(Days + CivilDaysFromMarch0To1970) + 3;
-  const UINT32 Century = Quarters / CivilDaysPer400Years;
-  const UINT64 Product = UINT64(2939745) * ((Quarters % CivilDaysPer400Years) | 3);
+// By the Euclidean affine functions of Neri and Schneider: the century and
+// the day of the century from four times the days since 1 March of year 0;
+// the year of the century and its day from one 32-by-32-bit product; month
+// and day from one more. Inline in its one caller, the conversion.
+__attribute__((always_inline)) constexpr CivilDate CivilFromDays(INT32 Days) {
+  UINT32 Century = 19;
+  UINT32 Quarters = 4 * UINT32(Days + CivilDaysFrom1900March) + 3;
+  if (UINT32(Days - CivilQuadrennialFirst) > UINT32(CivilQuadrennialLast - CivilQuadrennialFirst)) {
+    Quarters = 4 * UINT32(Days + CivilDaysFromMarch0To1970) + 3;
+    Century = Quarters / CivilDaysPer400Years;
+    Quarters = (Quarters % CivilDaysPer400Years) | 3;
+  }
+  const UINT64 Product = UINT64(2939745) * Quarters;
   const UINT32 YearOfCentury = UINT32(Product >> 32);
   const UINT32 DayOfYear = UINT32(Product) / 2939745 / 4;  // from 1 March
   const UINT32 MonthAndDay = 2141 * DayOfYear + 197913;     // month 3..14 above, day below

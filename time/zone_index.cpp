@@ -35,12 +35,10 @@ VOID index_zone_rules(const zone_rules* Zone) {
   zone_index.transition_count = Count;
   zone_index.type_count = Zone->type_count;
   zone_index.default_type = zone_default_type(Zone);
-  zone_index.ascending = 0;
   if (Count < 0 || Count > ZoneMaxTransitions) return;
   for (INT32 Index = 1; Index < Count; ++Index) {
     if (Zone->transition_times[Index] < Zone->transition_times[Index - 1]) return;
   }
-  zone_index.ascending = 1;
 
   // The types a lookup can give: the default one and every one the table names.
   zone_index.reachable_count = 1;

@@ -14,10 +14,11 @@ inline constexpr INT32 ZoneBucketCount = 1 << (32 - ZoneBucketShift);
 inline constexpr INT32 ZoneMaxReachableTypes = 4;
 
 struct zone_index_values {
-  const zone_rules* record;  // null: nothing indexed
+  // Null: nothing indexed, or a table that descends somewhere, for which the
+  // buckets would not be exact.
+  const zone_rules* record;
   INT32 transition_count;    // as indexed; a change makes the index stale
   INT32 type_count;
-  BOOLEAN ascending;     // the table never descends, so the buckets are exact
   INT32 default_type;    // in effect before the first transition
   // Every type that a lookup can give, when there are few enough; else count 0.
   INT32 reachable_count;
@@ -39,7 +40,7 @@ INT32 zone_default_type(const zone_rules* Zone);
 INT32 zone_type_by_scan(const zone_rules* Zone, INT32 Time);
 
 inline bool zone_index_usable(const zone_rules* Zone) {
-  return zone_index.record == Zone && Zone != nullptr && zone_index.ascending != 0 &&
+  return zone_index.record == Zone && Zone != nullptr &&
          zone_index.transition_count == Zone->transition_count &&
          zone_index.type_count == Zone->type_count;
 }

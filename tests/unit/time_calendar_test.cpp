@@ -8,6 +8,7 @@
 #include <random>
 
 #include "time_test_support.h"
+#include "time/civil.h"
 #include "time/zone_index.h"
 
 namespace rt::testing_time {
@@ -97,8 +98,9 @@ TEST(UtcConversion, MatchesTheCalendarAtTheLimits) {
 
 // Every day that an instant plus any offset can reach, against the stepwise
 // reference, and the day of every 32-bit instant against the host's gmtime.
+// Offsets of less than a day take a path without division: its edges too.
 TEST(UtcConversion, EveryDayAgreesWithTheStepwiseSearch) {
-  const INT32 Offsets[] = {0, -1, 86399, 604800, -608400, Max32, Min32};
+  const INT32 Offsets[] = {0, -1, 86399, -86399, 86400, -86400, 604800, -608400, Max32, Min32};
   for (INT32 Offset : Offsets) {
     for (int64_t Time = Min32; Time <= Max32; Time += 86400 - 7) {
       struct tm Fast = {};
@@ -122,6 +124,50 @@ TEST(UtcConversion, EveryDayAgreesWithTheStepwiseSearch) {
     ASSERT_EQ(Host.tm_hour, Ours.tm_hour) << Time;
     ASSERT_EQ(Host.tm_sec, Ours.tm_sec) << Time;
     ASSERT_EQ(Host.tm_wday, Ours.tm_wday) << Time;
+  }
+}
+
+// The civil-date step alone, on every day that the conversions meet: each
+// day follows the one before it in the calendar, and goes back to its count.
+// The years 1901 through 2099 take a shortcut past the century step, so the
+// days around its ends are named.
+TEST(CivilDays, EveryDayFollowsTheDayBeforeAndGoesBack) {
+  CivilDate Previous = CivilFromDays(-49712);
+  ASSERT_EQ(-49712, DaysFromCivil(Previous.Year, Previous.Month, Previous.Day));
+  for (INT32 Days = -49711; Days <= 49711; ++Days) {
+    const CivilDate Date = CivilFromDays(Days);
+    const bool NewYear = Date.Year != Previous.Year;
+    const bool NewMonth = Date.Month != Previous.Month;
+    const bool Follows =
+        NewYear ? Date.Year == Previous.Year + 1 && Date.Month == 0 && Date.Day == 1 && Date.YearDay == 0 &&
+                      Previous.Month == 11 && Previous.Day == 31 &&
+                      Previous.YearDay == days_in_year[is_leap_year(Previous.Year)] - 1
+        : NewMonth ? Date.Month == Previous.Month + 1 && Date.Day == 1 &&
+                         Previous.Day == days_in_month[is_leap_year(Previous.Year)][Previous.Month] &&
+                         Date.YearDay == Previous.YearDay + 1
+                   : Date.Day == Previous.Day + 1 && Date.YearDay == Previous.YearDay + 1;
+    if (!Follows || DaysFromCivil(Date.Year, Date.Month, Date.Day) != Days) {
+      FAIL() << Days << ": " << Date.Year << "-" << Date.Month + 1 << "-" << Date.Day << " yday " << Date.YearDay;
+    }
+    Previous = Date;
+  }
+  struct Named {
+    INT32 days;
+    INT32 year, month, day, yday;
+  };
+  const Named Edges[] = {
+      {-25509, 1900, 2, 28, 58},  {-25508, 1900, 3, 1, 59},   {-25203, 1900, 12, 31, 364},
+      {-25202, 1901, 1, 1, 0},    {-24856, 1901, 12, 13, 346}, {47481, 2099, 12, 31, 364},
+      {47482, 2100, 1, 1, 0},     {47540, 2100, 2, 28, 58},    {47541, 2100, 3, 1, 59},
+      {-49711, 1833, 11, 24, 327}, {49710, 2106, 2, 7, 37},    {11016, 2000, 2, 29, 59},
+      {11322, 2000, 12, 31, 365},
+  };
+  for (const Named& Edge : Edges) {
+    const CivilDate Date = CivilFromDays(Edge.days);
+    EXPECT_EQ(Edge.year, Date.Year) << Edge.days;
+    EXPECT_EQ(Edge.month - 1, Date.Month) << Edge.days;
+    EXPECT_EQ(Edge.day, Date.Day) << Edge.days;
+    EXPECT_EQ(Edge.yday, Date.YearDay) << Edge.days;
   }
 }
 
