@@ -12,9 +12,9 @@ namespace {
 // shown whole in consecutive prints, each cut to exactly what it shows.
 VOID PrintWhole(const CHAR16* Text) {
   constexpr UINTN PieceLength = ConsoleLineSize - 1;
-  UINTN Length = Text == nullptr ? 0 : StrLen16(Text);
+  UINTN Length = StrLen16(Text);
   if (Length <= PieceLength) {
-    (void)ConsolePrint(u"%s", Text);  // a null answer shows as the engine's missing string
+    (void)ConsolePrint(u"%s", Text);
     return;
   }
   for (UINTN Done = 0; Done < Length; Done += PieceLength) {
@@ -28,16 +28,22 @@ VOID PrintWhole(const CHAR16* Text) {
 int main(UINTN, CHAR16**) {
   // The legacy environment's answer, as a legacy shell gives it; under a current
   // shell the shell protocol's, for the current mapping.
+  const CHAR16* Directory;
   if (ShellContext.LegacyEnvironment != nullptr) {
-    PrintWhole(ShellContext.LegacyEnvironment->CurDir(nullptr));
-    return 0;
+    Directory = ShellContext.LegacyEnvironment->CurDir(nullptr);
+  } else if (ShellContext.ShellProtocol != nullptr) {
+    Directory = ShellContext.ShellProtocol->GetCurDir(nullptr);
+  } else {
+    (void)ConsolePrint(u"pwd: the current directory cannot be determined without a shell\n");
+    return 1;
   }
-  if (ShellContext.ShellProtocol != nullptr) {
-    PrintWhole(ShellContext.ShellProtocol->GetCurDir(nullptr));
-    return 0;
+  // Null until a mapping is chosen (fs0:), as at the shell's first prompt.
+  if (Directory == nullptr) {
+    (void)ConsolePrint(u"pwd: the shell has no current directory\n");
+    return 1;
   }
-  (void)ConsolePrint(u"pwd: the current directory cannot be determined without a shell\n");
-  return 1;
+  PrintWhole(Directory);
+  return 0;
 }
 
 }  // namespace rt

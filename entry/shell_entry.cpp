@@ -10,20 +10,31 @@
 
 namespace rt {
 
+namespace {
+
+// The interface on the image handle, or null; a firmware may answer an open
+// with success and a null interface, which is no argument source either.
+VOID* OpenOnImage(EFI_BOOT_SERVICES* BootServices, EFI_HANDLE ImageHandle,
+                  const EFI_GUID& Protocol) {
+  VOID* Found = nullptr;
+  if (EFI_ERROR(BootServices->OpenProtocol(ImageHandle, &Protocol, &Found, ImageHandle, nullptr,
+                                           EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {
+    return nullptr;
+  }
+  return Found;
+}
+
+}  // namespace
+
 EFI_STATUS ShellEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   EFI_BOOT_SERVICES* BootServices = SystemTable->BootServices;
-  VOID* Found = nullptr;
   int Result;
   // The shell parameters win whenever both argument sources are present.
-  if (!EFI_ERROR(BootServices->OpenProtocol(ImageHandle, &EFI_SHELL_PARAMETERS_PROTOCOL_GUID,
-                                            &Found, ImageHandle, nullptr,
-                                            EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {
-    auto* Parameters = static_cast<EFI_SHELL_PARAMETERS_PROTOCOL*>(Found);
+  if (auto* Parameters = static_cast<EFI_SHELL_PARAMETERS_PROTOCOL*>(
+          OpenOnImage(BootServices, ImageHandle, EFI_SHELL_PARAMETERS_PROTOCOL_GUID))) {
     Result = RuntimeMain(Parameters->Argc, Parameters->Argv);
-  } else if (!EFI_ERROR(BootServices->OpenProtocol(ImageHandle, &EFI_SHELL_INTERFACE_GUID, &Found,
-                                                   ImageHandle, nullptr,
-                                                   EFI_OPEN_PROTOCOL_GET_PROTOCOL))) {
-    auto* Interface = static_cast<EFI_SHELL_INTERFACE*>(Found);
+  } else if (auto* Interface = static_cast<EFI_SHELL_INTERFACE*>(
+                 OpenOnImage(BootServices, ImageHandle, EFI_SHELL_INTERFACE_GUID))) {
     Result = RuntimeMain(Interface->Argc, Interface->Argv);
   } else {
     return EFI_UNSUPPORTED;

@@ -146,12 +146,13 @@ EFI_STATUS EFIAPI ConsoleWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID*
   if (EFI_ERROR(Status)) return Status;
   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Output = OutputOf(Object);
   Status = Output->OutputString(Output, static_cast<CHAR16*>(Buffer));
-  if (Status != EFI_SUCCESS) {
+  if (EFI_ERROR(Status)) {
     *BufferSize = 0;
     return Status;
   }
+  // A warning (a character without a glyph) still showed the text.
   Object->WriteCount += *BufferSize;
-  return EFI_SUCCESS;
+  return Status;
 }
 
 EFI_STATUS EFIAPI ConsoleGetPosition(EFI_FILE_PROTOCOL* This, UINT64* Position) {

@@ -39,7 +39,10 @@ EFI_STATUS EFIAPI ConsoleDelete(EFI_FILE_PROTOCOL* This);
 // character, at most (BufferSize - 1) / 2 of them but always one. A BufferSize
 // below 2 takes no key and gives EFI_BUFFER_TOO_SMALL with BufferSize 2.
 EFI_STATUS EFIAPI ConsoleRead(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Buffer);
-// Output objects: Buffer is a zero-terminated UCS-2 string, shown whole.
+// Output objects: Buffer is a zero-terminated UCS-2 string, shown whole. A
+// warning of OutputString (EFI_WARN_UNKNOWN_GLYPH: the console showed the text
+// but lacked a glyph) is passed on with the text counted as written; an error
+// leaves BufferSize 0.
 EFI_STATUS EFIAPI ConsoleWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Buffer);
 // Output objects: the cursor, column in the low 32 bits, row in the high 32 bits.
 EFI_STATUS EFIAPI ConsoleGetPosition(EFI_FILE_PROTOCOL* This, UINT64* Position);

@@ -15,6 +15,9 @@ namespace {
 constexpr UINT32 ConsolePieceBytes = (WideScratchLength - 1) / 2;
 static_assert(2 * ConsolePieceBytes + 1 <= WideScratchLength);
 
+// The largest size that read can report as needed, as a negative 32-bit result.
+constexpr UINTN LargestNeededSize = 0x7FFFFFFF;
+
 constexpr UINT64 CreateOpenMode = EFI_FILE_MODE_CREATE | EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
 
 DescriptorSlot& slot(int fd) { return runtime_block->descriptors[fd]; }
@@ -56,6 +59,7 @@ INT32 write_console(int fd, const void* buffer, UINT32 count) {
   CHAR16* scratch = runtime_block->wide_scratch;
   const CHAR8* next = static_cast<const CHAR8*>(buffer);
   UINT32 remaining = count;
+  EFI_STATUS warning = EFI_SUCCESS;
   // Text longer than the scratch area goes out in consecutive pieces; a NUL
   // ends the text, and the caller is told that all its bytes were written.
   while (remaining > 0) {
@@ -64,11 +68,15 @@ INT32 write_console(int fd, const void* buffer, UINT32 count) {
     if (consumed == 0) break;
     UINTN size = 2 * consumed;
     EFI_STATUS status = console->Write(console, &size, scratch);
-    if (status != EFI_SUCCESS) return fail_file_access(status);
+    if (EFI_ERROR(status)) return fail_file_access(status);
+    // A warning showed the text all the same: it is written, and the warning
+    // is kept for a caller who wants to know.
+    if (status != EFI_SUCCESS) warning = status;
     if (consumed < piece) break;
     next += consumed;
     remaining -= static_cast<UINT32>(consumed);
   }
+  if (warning != EFI_SUCCESS) last_efi_status = warning;
   return static_cast<INT32>(count);
 }
 
@@ -240,8 +248,11 @@ INT32 read(int fd, void* buffer, UINT32 count) {
   }
   if (status == EFI_SUCCESS) return static_cast<INT32>(size);
   fail_with_status(status);
-  // The callee left the size it needs.
-  if (status == EFI_BUFFER_TOO_SMALL) return static_cast<INT32>(0u - static_cast<UINT32>(size));
+  // The callee left the size it needs; one that no negative result can carry
+  // (none at all, or 2 GiB and more) leaves a plain failure, never a count.
+  if (status == EFI_BUFFER_TOO_SMALL && size != 0 && size <= LargestNeededSize) {
+    return -static_cast<INT32>(size);
+  }
   return -1;
 }
 

@@ -6,11 +6,15 @@ namespace rt {
 
 constinit FileOperations FileOpTable = {};
 
+BOOLEAN FileOpTableFilled() { return FileOpTable.CloseFile != nullptr ? TRUE : FALSE; }
+
 EFI_FILE_INFO* ReadFileInfo(SHELL_FILE_HANDLE FileHandle) {
   if (FileHandle == nullptr) return nullptr;
   UINTN Size = 0;
-  // Anything but "too small" (success included) leaves nothing to size.
-  if (FileHandle->GetInfo(FileHandle, &EFI_FILE_INFO_ID, &Size, nullptr) != EFI_BUFFER_TOO_SMALL) {
+  // Anything but "too small" (success included) leaves nothing to size; a size
+  // below the record's fixed part could not hold the fields its users read.
+  if (FileHandle->GetInfo(FileHandle, &EFI_FILE_INFO_ID, &Size, nullptr) != EFI_BUFFER_TOO_SMALL ||
+      Size < EFI_FILE_INFO_HEADER_SIZE) {
     return nullptr;
   }
   auto* Info = static_cast<EFI_FILE_INFO*>(PoolAllocateZeroed(Size));

@@ -23,6 +23,10 @@ struct FileOperations {
 // All null until discovery fills it; stays null without a usable shell.
 extern constinit FileOperations FileOpTable;
 
+// TRUE once discovery has filled the table (all ten slots at once), that is,
+// found a complete pair of shell interfaces.
+BOOLEAN FileOpTableFilled();
+
 // The shell protocol's members when it is given, otherwise the EFI_FILE_PROTOCOL flavour.
 VOID FillFileOpTable(const EFI_SHELL_PROTOCOL* ShellProtocol);
 

@@ -28,8 +28,11 @@ VOID CloseOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
                                                     nullptr);
 }
 
+// A firmware may answer an open with success and a null interface.
 BOOLEAN IsSigned(const EFI_SHELL_ENVIRONMENT2* Environment) {
-  return GuidEqual(&Environment->SESGuid, &LegacyEnvironmentSignature);
+  return Environment != nullptr && GuidEqual(&Environment->SESGuid, &LegacyEnvironmentSignature)
+             ? TRUE
+             : FALSE;
 }
 
 }  // namespace
@@ -43,33 +46,39 @@ BOOLEAN GuidEqual(const EFI_GUID* First, const EFI_GUID* Second) {
 }
 
 EFI_STATUS FindLegacyEnvironment(EFI_HANDLE ImageHandle) {
-  VOID* Found = nullptr;
-  EFI_STATUS Status = OpenOnHandle(ImageHandle, EFI_SHELL_ENVIRONMENT2_GUID, &Found);
-  ShellContext.LegacyEnvironment = static_cast<EFI_SHELL_ENVIRONMENT2*>(Found);
-  if (!EFI_ERROR(Status) && IsSigned(ShellContext.LegacyEnvironment)) return Status;
+  // Only a signed environment is ever stored: an unsigned record is no legacy
+  // environment, and nothing may be called through it.
+  ShellContext.LegacyEnvironment = nullptr;
+  auto* Environment = OpenOrNull<EFI_SHELL_ENVIRONMENT2>(ImageHandle, EFI_SHELL_ENVIRONMENT2_GUID);
+  if (IsSigned(Environment)) {
+    ShellContext.LegacyEnvironment = Environment;
+    return EFI_SUCCESS;
+  }
 
   EFI_BOOT_SERVICES* BootServices = FirmwareContext.BootServices;
   UINTN Size = 0;
-  EFI_HANDLE* Handles = nullptr;
+  EFI_STATUS Status = BootServices->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr,
+                                                 &Size, nullptr);
+  // Only "too small" sizes a handle list; any other answer, success included,
+  // leaves none to scan.
+  if (Status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
+  auto* Handles = static_cast<EFI_HANDLE*>(PoolAllocateZeroed(Size));
+  if (Handles == nullptr) return EFI_OUT_OF_RESOURCES;
+  const UINTN Capacity = Size;
   Status = BootServices->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size,
-                                      nullptr);
-  if (Status == EFI_BUFFER_TOO_SMALL) {
-    Handles = static_cast<EFI_HANDLE*>(PoolAllocateZeroed(Size));
-    if (Handles == nullptr) return EFI_OUT_OF_RESOURCES;
-    Status = BootServices->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size,
-                                        Handles);
-  }
-  if (EFI_ERROR(Status) || Handles == nullptr) {
-    if (Handles != nullptr) (void)BootServices->FreePool(Handles);
+                                      Handles);
+  if (EFI_ERROR(Status)) {
+    (void)BootServices->FreePool(Handles);
     return Status;
   }
 
+  // The scan stays within the buffer, whatever size the second answer claims.
+  const UINTN Count = (Size < Capacity ? Size : Capacity) / sizeof(EFI_HANDLE);
   EFI_STATUS Result = EFI_NOT_FOUND;
-  for (UINTN Index = 0; Index < Size / sizeof(EFI_HANDLE); ++Index) {
-    Found = nullptr;
-    if (EFI_ERROR(OpenOnHandle(Handles[Index], EFI_SHELL_ENVIRONMENT2_GUID, &Found))) continue;
-    ShellContext.LegacyEnvironment = static_cast<EFI_SHELL_ENVIRONMENT2*>(Found);
-    if (IsSigned(ShellContext.LegacyEnvironment)) {
+  for (UINTN Index = 0; Index < Count; ++Index) {
+    Environment = OpenOrNull<EFI_SHELL_ENVIRONMENT2>(Handles[Index], EFI_SHELL_ENVIRONMENT2_GUID);
+    if (IsSigned(Environment)) {
+      ShellContext.LegacyEnvironment = Environment;
       ShellContext.LegacyEnvironmentHandle = Handles[Index];
       Result = EFI_SUCCESS;
       break;
@@ -94,7 +103,7 @@ EFI_STATUS DiscoverShell(EFI_HANDLE ImageHandle) {
 
   // A complete current pair means the legacy interfaces are never looked for.
   if (ShellContext.ShellProtocol == nullptr || ShellContext.ShellParameters == nullptr) {
-    if (EFI_ERROR(FindLegacyEnvironment(ImageHandle))) ShellContext.LegacyEnvironment = nullptr;
+    (void)FindLegacyEnvironment(ImageHandle);
     ShellContext.LegacyInterface =
         OpenOrNull<EFI_SHELL_INTERFACE>(ImageHandle, EFI_SHELL_INTERFACE_GUID);
   }

@@ -9,9 +9,10 @@ namespace rt {
 
 namespace {
 
-// What the operations report when discovery found neither shell generation:
-// the name may well exist, there is just no way to reach it. Kept apart from
-// EFI_NOT_FOUND, which NameIsFile gives for a directory.
+// What the operations report when discovery found no complete pair of shell
+// interfaces, so that the file-operation table is empty: the name may well
+// exist, there is just no way to reach it (or close what an open gave). Kept
+// apart from EFI_NOT_FOUND, which NameIsFile gives for a directory.
 constexpr EFI_STATUS NoShellStatus = EFI_UNSUPPORTED;
 
 constexpr UINTN PathNodeHeaderSize = sizeof(EFI_DEVICE_PATH_PROTOCOL);
@@ -31,6 +32,12 @@ CHAR16* FilePathNodeName(EFI_DEVICE_PATH_PROTOCOL* Node) {
     if (ReadUnaligned16(Name + Index * sizeof(CHAR16)) == 0) return reinterpret_cast<CHAR16*>(Name);
   }
   return nullptr;
+}
+
+// An open that answers success without a handle leaves nothing to use or to
+// close: that is a device error, not an open file.
+EFI_STATUS HandleGiven(EFI_STATUS Status, const VOID* Handle) {
+  return !EFI_ERROR(Status) && Handle == nullptr ? EFI_DEVICE_ERROR : Status;
 }
 
 BOOLEAN IsNulDevice(const CHAR16* FileName) {
@@ -55,6 +62,7 @@ EFI_STATUS OpenWithCurrentShell(const CHAR16* FileName, SHELL_FILE_HANDLE* FileH
   }
 
   EFI_STATUS Status = ShellContext.ShellProtocol->OpenFileByName(FileName, FileHandle, OpenMode);
+  Status = HandleGiven(Status, *FileHandle);
   if (EFI_ERROR(Status) || !Create || IsNulDevice(FileName)) return Status;
   // The handle stays stored whatever this gives; the caller closes it on failure.
   return ApplyAttributes(*FileHandle, Attributes);
@@ -86,7 +94,9 @@ BOOLEAN IsEndPathNode(const EFI_DEVICE_PATH_PROTOCOL* Node) {
 
 EFI_STATUS OpenByName(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle, UINT64 OpenMode,
                       UINT64 Attributes) {
-  if (FileName == nullptr) return EFI_INVALID_PARAMETER;
+  if (FileName == nullptr || FileHandle == nullptr) return EFI_INVALID_PARAMETER;
+  *FileHandle = nullptr;
+  if (!FileOpTableFilled()) return NoShellStatus;
   if (ShellContext.ShellProtocol != nullptr) {
     return OpenWithCurrentShell(FileName, FileHandle, OpenMode, Attributes);
   }
@@ -112,10 +122,13 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
                                       FirmwareContext.ImageHandle, nullptr,
                                       EFI_OPEN_PROTOCOL_GET_PROTOCOL);
   if (EFI_ERROR(Status)) return Status;
+  // Installed without an interface: there is no file system to open.
+  if (Found == nullptr) return EFI_UNSUPPORTED;
   auto* FileSystem = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL*>(Found);
 
   EFI_FILE_PROTOCOL* Current = nullptr;
   Status = FileSystem->OpenVolume(FileSystem, &Current);
+  Status = HandleGiven(Status, Current);
   if (EFI_ERROR(Status)) return Status;
 
   // Each level opens relative to the one before and closes it, so only the
@@ -139,6 +152,7 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
       // Missing levels are created too, with the final level's attributes.
       Status = Parent->Open(Parent, &Child, Name, OpenMode, Attributes);
     }
+    Status = HandleGiven(Status, Child);
     (void)Parent->Close(Parent);
     if (EFI_ERROR(Status)) return Status;
 
@@ -150,8 +164,12 @@ EFI_STATUS OpenByDevicePath(EFI_DEVICE_PATH_PROTOCOL** DevicePath, EFI_HANDLE* D
 }
 
 EFI_STATUS CreateDirectory(const CHAR16* FileName, SHELL_FILE_HANDLE* FileHandle) {
-  if (ShellContext.ShellProtocol == nullptr) return NoShellStatus;
-  return ShellContext.ShellProtocol->CreateFile(FileName, EFI_FILE_DIRECTORY, FileHandle);
+  if (FileName == nullptr || FileHandle == nullptr) return EFI_INVALID_PARAMETER;
+  *FileHandle = nullptr;
+  if (ShellContext.ShellProtocol == nullptr || !FileOpTableFilled()) return NoShellStatus;
+  EFI_STATUS Status =
+      ShellContext.ShellProtocol->CreateFile(FileName, EFI_FILE_DIRECTORY, FileHandle);
+  return HandleGiven(Status, *FileHandle);
 }
 
 EFI_STATUS NameIsFile(const CHAR16* FileName) {

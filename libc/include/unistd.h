@@ -15,7 +15,9 @@ int close(int fd);
 // The bytes delivered, or -1 with errno set. When the buffer is too small for
 // what the object has to deliver, the negative of the size it needs.
 INT32 read(int fd, void* buffer, UINT32 count);
-// The bytes written (for a console, always count), or -1 with errno set.
+// The bytes written, or -1 with errno set. A console write gives count; when
+// the console warned that it lacked a glyph for some character, it showed the
+// rest and the warning is left in last_efi_status, errno untouched.
 INT32 write(int fd, const void* buffer, UINT32 count);
 // The new position, or -1 with errno set. A console takes the offset as its
 // cursor (column in the low 32 bits, row in the high) whatever whence says.

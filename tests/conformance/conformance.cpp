@@ -2,7 +2,9 @@
 // on files, directories, consoles and time, with one report line per check.
 // It runs in a scratch directory that its test made, and leaves it as it found
 // it. Started with the argument "tz", it runs only the checks whose results
-// depend on the "TZ" setting (the test sets "TZ" for that run).
+// depend on the "TZ" setting (the test sets "TZ" for that run); with "glyphs",
+// only the console's answers to characters of each kind, reported on StdErr
+// (the test leaves ConOut unredirected for that run).
 #include "base/base.h"
 #include "entry/firmware.h"
 #include "entry/shell_entry.h"
@@ -12,6 +14,7 @@
 #include "libc/include/sys/stat.h"
 #include "libc/include/time.h"
 #include "libc/include/unistd.h"
+#include "libc/descriptors.h"
 #include "libc/runtime_block.h"
 #include "libc/streams.h"
 #include "print/format.h"
@@ -820,6 +823,91 @@ void ConsoleCalls() {
   WriteCheck(1, "long-700", Long, sizeof(Long));
 }
 
+// --- what the console shows --------------------------------------------------------
+
+// Characters of each kind on the console that the shell gives the application
+// (its output not redirected), each line reported on StdErr: what OutputString
+// and TestString answer, and what the console pseudo-file's Write makes of it.
+struct GlyphCase {
+  const char* Label;
+  CHAR16 Text[4];
+};
+
+constexpr GlyphCase GlyphCases[] = {
+    {"ascii", {u'A', 0}},
+    {"latin-e-acute", {0x00E9, 0}},
+    {"latin-a-ring", {0x00C5, 0}},
+    {"latin-c-caron", {0x010D, 0}},
+    {"greek-alpha", {0x03B1, 0}},
+    {"cyrillic-zhe", {0x0416, 0}},
+    {"cjk-middle", {0x4E2D, 0}},
+    {"box-horizontal", {0x2500, 0}},
+    {"box-double-corner", {0x2554, 0}},
+    {"shade-light", {0x2591, 0}},
+    {"block-full", {0x2588, 0}},
+    {"replacement", {0xFFFD, 0}},
+    {"surrogate-high", {0xD800, 0}},
+    {"surrogate-low", {0xDC00, 0}},
+    {"surrogate-pair", {0xD83D, 0xDE00, 0}},
+    {"control-01", {0x0001, 0}},
+    {"mixed", {u'a', 0x03B1, u'b', 0}},
+};
+
+// The characters of the first plane that TestString accepts, as ranges, a
+// dozen to a line.
+void GlyphSet(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Out) {
+  constexpr UINT32 RangesPerLine = 12;
+  UINT32 Ranges = 0;
+  UINT32 Start = 0;
+  for (UINT32 Unit = 1; Unit <= 0x10000; ++Unit) {
+    CHAR16 One[2] = {CHAR16(Unit), 0};
+    bool Known = Unit < 0x10000 && !EFI_ERROR(Out->TestString(Out, One));
+    if (Known && Start == 0) Start = Unit;
+    if (Known || Start == 0) continue;
+    if (Ranges % RangesPerLine == 0) Begin("glyph-set");
+    Token(Start == Unit - 1 ? "0x%X" : "0x%X-0x%X", Start, Unit - 1);
+    if (++Ranges % RangesPerLine == 0) End();
+    Start = 0;
+  }
+  if (Ranges % RangesPerLine != 0) End();
+}
+
+void GlyphCalls() {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Out = FirmwareContext.SystemTable->ConOut;
+  EFI_FILE_PROTOCOL* File = descriptor_file(1);
+  CHAR16 LineEnd[] = u"\r\n";
+  for (const GlyphCase& Each : GlyphCases) {
+    CHAR16 Text[4];
+    CopyMem(Text, Each.Text, sizeof(Text));
+    Begin("glyph %a", Each.Label);
+    StatusToken("output", Out->OutputString(Out, Text));
+    StatusToken("test", Out->TestString(Out, Text));
+    (void)Out->OutputString(Out, LineEnd);
+    UINTN Size = StrSize16(Text);
+    StatusToken("file", File->Write(File, &Size, Text));
+    Token("size=%d", UINT32(Size));
+    (void)Out->OutputString(Out, LineEnd);
+    End();
+  }
+  GlyphSet(Out);
+  // What a program's bytes become: bytes of 0x80 and above a shade, control
+  // bytes as they are.
+  struct Case {
+    const char* Label;
+    const char* Text;
+    UINT32 Count;
+  };
+  const Case Writes[] = {Case{"plain", "write: plain\n", 13}, Case{"high-byte", "write: \xE9\n", 9},
+                         Case{"control", "write: \x01\n", 9}};
+  for (const Case& Each : Writes) {
+    Begin("glyph-write %a", Each.Label);
+    ClearErrors();
+    Outcome("result", write(1, Each.Text, Each.Count));
+    ErrorPair();
+    End();
+  }
+}
+
 // --- names ------------------------------------------------------------------------
 
 void NameCalls() {
@@ -938,6 +1026,17 @@ void Listing() {
 
 int Run(UINTN Argc, CHAR16** Argv) {
   bool TimeOnly = Argc >= 2 && Argv[1] != nullptr && StrCompare16(Argv[1], u"tz") == 0;
+  if (Argc >= 2 && Argv[1] != nullptr && StrCompare16(Argv[1], u"glyphs") == 0) {
+    // ConOut is what is measured, so the report goes to StdErr.
+    ReportTo(FirmwareContext.SystemTable->StdErr);
+    Begin("conformance");
+    Token("part=glyphs");
+    End();
+    GlyphCalls();
+    Begin("end");
+    End();
+    return 0;
+  }
   Begin("conformance");
   Token("part=%a", TimeOnly ? "tz" : "all");
   Token("shell=%a", ShellContext.ShellProtocol != nullptr       ? "current"

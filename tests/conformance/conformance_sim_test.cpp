@@ -96,20 +96,24 @@ TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
   Fw.AllowLeaksOfType(EfiLoaderData);
 
   std::string Report;
-  for (bool TimeOnly : {false, true}) {
-    if (TimeOnly) {
-      Fw.SetEnv(u"TZ", u"" RT_CONFORMANCE_TZ);
-      Fw.SetArguments({u"conformance.efi", u"tz"});
-    } else {
+  // The runs of run-conformance: every check; the checks that depend on "TZ";
+  // the console's answers, reported on StdErr while ConOut is what is measured.
+  for (const char* Part : {"all", "tz", "glyphs"}) {
+    const std::string Which = Part;
+    if (Which == "all") {
       Fw.SetArguments({u"conformance.efi"});
+    } else {
+      if (Which == "tz") Fw.SetEnv(u"TZ", u"" RT_CONFORMANCE_TZ);
+      Fw.SetArguments({u"conformance.efi", sim::Widen(Which)});
     }
     Fw.ConOut().Clear();
     Fw.StdErr().Clear();
     EFI_STATUS Status = EFI_DEVICE_ERROR;
     ASSERT_TRUE(pe::RunBuiltIa32Image(Fw, Status, "conformance-ia32.efi"));
     EXPECT_EQ(Status, EFI_SUCCESS) << sim::StatusName(Status);
+    if (Which == "glyphs") Fw.ConOut().Clear();
     Report += RunReport(Fw);
-    EXPECT_EQ(Fw.Problems(), "") << "after the " << (TimeOnly ? "tz" : "first") << " run";
+    EXPECT_EQ(Fw.Problems(), "") << "after the " << Part << " run";
   }
   EXPECT_EQ(Disk.List("conform"), std::vector<std::u16string>{u"conformance.efi"})
       << "the application leaves its directory as it found it";

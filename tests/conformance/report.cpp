@@ -3,6 +3,7 @@
 #include <stdarg.h>
 
 #include "base/base.h"
+#include "entry/firmware.h"
 #include "libc/include/errno.h"
 #include "print/console_print.h"
 #include "print/format.h"
@@ -16,11 +17,19 @@ constexpr UINTN LineSize = 300;
 
 constinit char Line[LineSize] = {};
 constinit UINTN Length = 0;
+constinit EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* ReportConsole = nullptr;
 
 void AppendV(const char* Format, va_list* Args) {
   if (Length + 1 >= LineSize) return;
   UINT32 Added = FormatEngine(Line + Length, LineSize - Length, 0, Format, Args, nullptr);
   Length += Added;
+}
+
+void PrintOn(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console, const CHAR16* Format, ...) {
+  va_list Args;
+  va_start(Args, Format);
+  (void)ConsolePrintTo(Format, &Args, Console);
+  va_end(Args);
 }
 
 void Append(const char* Format, ...) {
@@ -73,10 +82,13 @@ void End() {
     // Never expected: a cut line is shown as such rather than silently.
     CopyMem(Line + LineSize - 8, " (cut)", 7);
   }
-  (void)ConsolePrint(u"%a\n", Line);
+  PrintOn(ReportConsole != nullptr ? ReportConsole : FirmwareContext.SystemTable->ConOut,
+          u"%a\n", Line);
   Length = 0;
   Line[0] = 0;
 }
+
+void ReportTo(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console) { ReportConsole = Console; }
 
 void Outcome(const char* Key, INT64 Result) {
   if (Result >= 0) {

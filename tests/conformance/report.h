@@ -24,6 +24,9 @@ void Token(const char* Format, ...);
 void ErrorPair();
 // Prints the line.
 void End();
+// Where End prints: the system table's ConOut unless told otherwise (a run that
+// writes on ConOut itself reports on StdErr).
+void ReportTo(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console);
 
 // A call's outcome as one token: "key=R" when R >= 0, else "key=R:errno:STATUS".
 void Outcome(const char* Key, INT64 Result);

@@ -70,7 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyRun{"Nested", u"fs0:\\EFI\\Tools", false, {u"pwd.efi"}, u"fs0:\\EFI\\Tools"},
         LegacyRun{"ArgumentsIgnored", u"fs0:\\EFI", false, {u"pwd.efi", u"-v", u"x y"},
                   u"fs0:\\EFI"},
-        LegacyRun{"NullAnswer", u"", true, {u"pwd.efi"}, u"<null string>"},
         LegacyRun{"Length320", DirectoryOfLength(320), false, {u"pwd.efi"},
                   DirectoryOfLength(320)},
         LegacyRun{"Length321", DirectoryOfLength(321), false, {u"pwd.efi"},
@@ -90,6 +89,24 @@ TEST(BuiltImageUnderCurrentShell, PrintsTheShellsCurrentDirectory) {
   EXPECT_EQ(Fw.ConOut().Text, u"FS0:\\EFI\\Tools");
   EXPECT_EQ(Fw.CallCount("ShellEnv.CurDir"), 0u) << "the legacy environment is never looked for";
   ExpectEverythingClosed(Fw);
+}
+
+// The shell before any mapping is chosen: no current directory under either
+// generation, which the image says in one line and reports as a failure.
+TEST(BuiltImageWithoutCurrentDirectory, SaysSoAndFails) {
+  for (bool Legacy : {false, true}) {
+    SCOPED_TRACE(Legacy ? "legacy shell" : "current shell");
+    sim::Firmware Fw;
+    Fw.AddVolume();
+    Legacy ? Fw.StartLegacyShell() : Fw.StartCurrentShell();
+    Fw.ClearCurrentDirectory();
+    EFI_STATUS Status = EFI_SUCCESS;
+    ASSERT_TRUE(RunBuiltIa32Image(Fw, Status));
+    EXPECT_EQ(Status, EFI_UNSUPPORTED) << sim::StatusName(Status);
+    EXPECT_EQ(Fw.ConOut().NarrowText(), "pwd: the shell has no current directory\r\n");
+    EXPECT_EQ(Fw.CallCount(Legacy ? "ShellEnv.CurDir" : "Shell.GetCurDir"), 1u);
+    ExpectEverythingClosed(Fw);
+  }
 }
 
 TEST(BuiltImageWithoutShellEnvironment, SaysSoAndFails) {

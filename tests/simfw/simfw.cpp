@@ -50,6 +50,15 @@ bool FirmwareState::Inject(const std::string& Name, EFI_STATUS* Status) {
   return Fired;
 }
 
+bool FirmwareState::Has(EFI_HANDLE Handle, const EFI_GUID& Guid) const {
+  HandleRecord* Record = Lookup(Handle);
+  if (Record == nullptr) return false;
+  for (auto& Installed : Record->Protocols) {
+    if (SameGuid(Installed.first, Guid)) return true;
+  }
+  return false;
+}
+
 void* FirmwareState::Interface(EFI_HANDLE Handle, const EFI_GUID& Guid) const {
   HandleRecord* Record = Lookup(Handle);
   if (Record == nullptr) return nullptr;
@@ -190,9 +199,12 @@ EFI_STATUS EFIAPI BsOpenProtocol(EFI_HANDLE Handle, const EFI_GUID* Protocol, VO
       default:
         return EFI_INVALID_PARAMETER;
     }
+    if (!S.Has(Handle, *Protocol)) {
+      if (Attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL) *Interface = nullptr;
+      return EFI_UNSUPPORTED;
+    }
     void* Found = S.Interface(Handle, *Protocol);
     if (Attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL) *Interface = Found;
-    if (Found == nullptr) return EFI_UNSUPPORTED;
     Entry.Result = Found;
     if (Attributes != EFI_OPEN_PROTOCOL_TEST_PROTOCOL) {
       S.Opens.push_back({Handle, *Protocol, AgentHandle, ControllerHandle, Attributes});
@@ -215,7 +227,7 @@ EFI_STATUS EFIAPI BsCloseProtocol(EFI_HANDLE Handle, const EFI_GUID* Protocol,
     if (ControllerHandle != nullptr && !S.ValidHandle(ControllerHandle)) {
       return EFI_INVALID_PARAMETER;
     }
-    if (S.Interface(Handle, *Protocol) == nullptr) return EFI_NOT_FOUND;
+    if (!S.Has(Handle, *Protocol)) return EFI_NOT_FOUND;
     // Every open by this agent and controller goes at once.
     auto Matches = [&](const OpenRecord& Open) {
       return Open.Handle == Handle && SameGuid(Open.Guid, *Protocol) &&
@@ -238,7 +250,7 @@ EFI_STATUS EFIAPI BsHandleProtocol(EFI_HANDLE Handle, const EFI_GUID* Protocol,
     }
     *Interface = S.Interface(Handle, *Protocol);
     Entry.Result = *Interface;
-    return *Interface != nullptr ? EFI_SUCCESS : EFI_UNSUPPORTED;
+    return S.Has(Handle, *Protocol) ? EFI_SUCCESS : EFI_UNSUPPORTED;
   });
 }
 
@@ -251,14 +263,49 @@ EFI_STATUS EFIAPI BsLocateProtocol(const EFI_GUID* Protocol, VOID* Registration,
     if (Protocol == nullptr || Interface == nullptr) return EFI_INVALID_PARAMETER;
     *Interface = nullptr;
     for (auto& Record : S.Handles) {
-      if (void* Found = S.Interface(Record.get(), *Protocol)) {
-        *Interface = Found;
-        Entry.Result = Found;
+      if (S.Has(Record.get(), *Protocol)) {
+        *Interface = S.Interface(Record.get(), *Protocol);
+        Entry.Result = *Interface;
         return EFI_SUCCESS;
       }
     }
     return EFI_NOT_FOUND;
   });
+}
+
+EFI_STATUS LocateHandles(FirmwareState& S, EFI_LOCATE_SEARCH_TYPE SearchType,
+                         const EFI_GUID* Protocol, VOID* SearchKey, UINTN* BufferSize,
+                         EFI_HANDLE* Buffer, Call& Entry) {
+  std::vector<EFI_HANDLE> Found;
+  if (SearchType == ByProtocol) {
+    if (Protocol == nullptr) return EFI_INVALID_PARAMETER;
+    for (auto& Record : S.Handles) {
+      if (S.Has(Record.get(), *Protocol)) Found.push_back(Record.get());
+    }
+  } else if (SearchType == AllHandles) {
+    for (auto& Record : S.Handles) {
+      if (!Record->Protocols.empty()) Found.push_back(Record.get());
+    }
+  } else {
+    return SearchKey == nullptr ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
+  }
+  UINTN Needed = Found.size() * sizeof(EFI_HANDLE);
+  if (Found.empty()) {
+    *BufferSize = 0;
+    Entry.Out = 0;
+    return EFI_NOT_FOUND;
+  }
+  if (*BufferSize < Needed) {
+    *BufferSize = Needed;
+    Entry.Out = Needed;
+    return EFI_BUFFER_TOO_SMALL;
+  }
+  if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
+  std::memcpy(Buffer, Found.data(), Needed);
+  *BufferSize = Needed;
+  Entry.Out = Needed;
+  Entry.Result = Buffer;
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI BsLocateHandle(EFI_LOCATE_SEARCH_TYPE SearchType, const EFI_GUID* Protocol,
@@ -270,36 +317,9 @@ EFI_STATUS EFIAPI BsLocateHandle(EFI_LOCATE_SEARCH_TYPE SearchType, const EFI_GU
   return LoggedCall(Entry, [&]() -> EFI_STATUS {
     FirmwareState& S = St();
     if (BufferSize == nullptr) return EFI_INVALID_PARAMETER;
-    std::vector<EFI_HANDLE> Found;
-    if (SearchType == ByProtocol) {
-      if (Protocol == nullptr) return EFI_INVALID_PARAMETER;
-      for (auto& Record : S.Handles) {
-        if (S.Interface(Record.get(), *Protocol) != nullptr) Found.push_back(Record.get());
-      }
-    } else if (SearchType == AllHandles) {
-      for (auto& Record : S.Handles) {
-        if (!Record->Protocols.empty()) Found.push_back(Record.get());
-      }
-    } else {
-      return SearchKey == nullptr ? EFI_INVALID_PARAMETER : EFI_NOT_FOUND;
-    }
-    UINTN Needed = Found.size() * sizeof(EFI_HANDLE);
-    if (Found.empty()) {
-      *BufferSize = 0;
-      Entry.Out = 0;
-      return EFI_NOT_FOUND;
-    }
-    if (*BufferSize < Needed) {
-      *BufferSize = Needed;
-      Entry.Out = Needed;
-      return EFI_BUFFER_TOO_SMALL;
-    }
-    if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
-    std::memcpy(Buffer, Found.data(), Needed);
-    *BufferSize = Needed;
-    Entry.Out = Needed;
-    Entry.Result = Buffer;
-    return EFI_SUCCESS;
+    EFI_STATUS Status =
+        LocateHandles(S, SearchType, Protocol, SearchKey, BufferSize, Buffer, Entry);
+    return S.OddAnswer(Entry, BufferSize, Status);
   });
 }
 
@@ -339,7 +359,7 @@ EFI_STATUS EFIAPI BsLocateDevicePath(const EFI_GUID* Protocol,
     EFI_HANDLE Best = nullptr;
     size_t BestLength = 0;
     for (auto& Record : S.Handles) {
-      if (S.Interface(Record.get(), *Protocol) == nullptr) continue;
+      if (!S.Has(Record.get(), *Protocol)) continue;
       const auto* Path =
           static_cast<const UINT8*>(S.Interface(Record.get(), EFI_DEVICE_PATH_PROTOCOL_GUID));
       if (Path == nullptr) continue;
@@ -659,7 +679,24 @@ void Firmware::FailCall(std::string_view Name, size_t Nth, EFI_STATUS Status, Re
   State_->Rules.push_back(Rule);
 }
 
-void Firmware::ClearCallFailures() { State_->Rules.clear(); }
+void Firmware::ClearCallFailures() {
+  State_->Rules.clear();
+  State_->OddAnswers.clear();
+}
+
+void Firmware::QueueOddAnswer(std::string_view Name, EFI_STATUS Status, UINTN Size) {
+  State_->OddAnswers[std::string(Name)].push_back({Status, Size});
+}
+
+EFI_STATUS FirmwareState::OddAnswer(Call& Entry, UINTN* Size, EFI_STATUS Status) {
+  auto Queue = OddAnswers.find(Entry.Name);
+  if (Queue == OddAnswers.end() || Queue->second.empty()) return Status;
+  SizedAnswer Odd = Queue->second.front();
+  Queue->second.pop_front();
+  *Size = Odd.Size;
+  Entry.Out = Odd.Size;
+  return Odd.Status;
+}
 
 // --- pool
 

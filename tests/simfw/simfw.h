@@ -217,7 +217,12 @@ struct TextOutput {
   // Columns and rows of each mode number; QueryMode of another number gives EFI_UNSUPPORTED.
   std::vector<std::pair<UINTN, UINTN>> Modes = {{80, 25}, {80, 50}, {100, 31}};
   // Statuses for the next OutputString calls, in order; when empty, EFI_SUCCESS.
-  // An error status shows nothing; a warning shows the text.
+  // An error status shows nothing; a warning shows the text. As the firmware's
+  // text console does, OutputString shows every character and answers
+  // EFI_SUCCESS, also for one it has no glyph for, while TestString answers
+  // EFI_UNSUPPORTED for a text with such a character (the glyphs are ASCII,
+  // BS, TAB, LF, CR, the arrows, some box drawing and blocks: the conformance
+  // report's "glyph-set" lines).
   std::deque<EFI_STATUS> OutputStatuses;
   EFI_STATUS QueryModeStatus = EFI_SUCCESS;  // not EFI_SUCCESS: QueryMode answers it
 
@@ -399,6 +404,8 @@ class Firmware {
   EFI_HANDLE NewHandle();  // an empty handle of the database
   // Installs Interface under Protocol on Handle (a null Handle makes a new one);
   // returns the handle. Installing a protocol a handle already carries replaces it.
+  // A null Interface is installed as UEFI allows: the protocol is there, and
+  // OpenProtocol, HandleProtocol and LocateProtocol answer EFI_SUCCESS with null.
   EFI_HANDLE InstallProtocol(EFI_HANDLE Handle, const EFI_GUID& Protocol, void* Interface);
   bool UninstallProtocol(EFI_HANDLE Handle, const EFI_GUID& Protocol);
   void* InterfaceOn(EFI_HANDLE Handle, const EFI_GUID& Protocol) const;  // null when absent
@@ -423,6 +430,12 @@ class Firmware {
   // anything. Pointer-returning members answer null. Several rules may be armed.
   void FailCall(std::string_view Name, size_t Nth, EFI_STATUS Status, Repeat How = Repeat::Once);
   void ClearCallFailures();
+  // A non-conforming firmware: the next calls of Name ("LocateHandle",
+  // "File.GetInfo" or "File.Read"; also those that a shell member makes), one
+  // queued answer each in order, do their work and then
+  // answer Status with Size as the size out (a sizing call answering
+  // EFI_SUCCESS with a size of 0, say). ClearCallFailures drops them too.
+  void QueueOddAnswer(std::string_view Name, EFI_STATUS Status, UINTN Size);
 
   // --- pool memory
   // Every allocation is a separate host block filled with 0xAF.
@@ -463,6 +476,9 @@ class Firmware {
   // "FS0:\\EFI\\Tools", "fs0:\\", or a path on the current mapping; the
   // directory need not exist. Aborts the test program for an unknown mapping.
   void SetCurrentDirectory(std::string_view Path);
+  // Both shells answer null for the current directory, as the UEFI Shell does
+  // at its first prompt, before a mapping is chosen (CurDirNull of each).
+  void ClearCurrentDirectory() { Shell().CurDirNull = Legacy().CurDirNull = true; }
   // The current shell's way of naming it: "FS0:" at the root, "FS0:\\EFI" below.
   std::u16string CurrentDirectory() const;
   std::u16string LegacyCurrentDirectory() const;  // "fs0:\\", "fs0:\\efi"

@@ -111,12 +111,33 @@ EFI_STATUS EFIAPI OutOutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, CHAR16*
   });
 }
 
+// The characters that the firmware's text console has a glyph for, as its
+// TestString answers them (the conformance report's "glyph-set" lines).
+bool HasGlyph(char16_t Unit) {
+  static constexpr struct {
+    char16_t First, Last;
+  } Ranges[] = {{0x08, 0x0A}, {0x0D, 0x0D}, {0x20, 0x7F}, {0x2190, 0x2193}, {0x2500, 0x2500},
+                {0x2502, 0x2502}, {0x250C, 0x250C}, {0x2510, 0x2510}, {0x2514, 0x2514},
+                {0x2518, 0x2518}, {0x251C, 0x251C}, {0x2524, 0x2524}, {0x252C, 0x252C},
+                {0x2534, 0x2534}, {0x253C, 0x253C}, {0x2550, 0x256C}, {0x2588, 0x2588},
+                {0x2591, 0x2591}, {0x25B2, 0x25B2}, {0x25BA, 0x25BA}, {0x25BC, 0x25BC},
+                {0x25C4, 0x25C4}};
+  for (const auto& Range : Ranges) {
+    if (Unit >= Range.First && Unit <= Range.Last) return true;
+  }
+  return false;
+}
+
 EFI_STATUS EFIAPI OutTestString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, CHAR16* String) {
   Call Entry = OutputCall(This, "TestString");
   Entry.Text = TextOf(String);
   return LoggedCall(Entry, [&]() -> EFI_STATUS {
     if (OutputOf(This) == nullptr) return UnknownOutput(This);
-    return String == nullptr ? EFI_INVALID_PARAMETER : EFI_SUCCESS;
+    if (String == nullptr) return EFI_INVALID_PARAMETER;
+    for (char16_t Unit : Entry.Text) {
+      if (!HasGlyph(Unit)) return EFI_UNSUPPORTED;
+    }
+    return EFI_SUCCESS;
   });
 }
 

@@ -65,6 +65,11 @@ struct AllocationRule {
   Repeat How = Repeat::Once;
 };
 
+struct SizedAnswer {
+  EFI_STATUS Status = EFI_SUCCESS;
+  UINTN Size = 0;
+};
+
 struct HostBlock {
   PoolBlock Block;
   void* Memory = nullptr;
@@ -78,6 +83,7 @@ struct FirmwareState {
   EFI_HANDLE Image = nullptr;
   std::vector<UINT8> LoadedImage = std::vector<UINT8>(128, 0);
   std::vector<OpenRecord> Opens;
+  std::map<std::string, std::deque<SizedAnswer>> OddAnswers;  // by call name
   EFI_TPL Tpl = 4;  // TPL_APPLICATION
 
   std::vector<Call> Log;
@@ -119,6 +125,8 @@ struct FirmwareState {
   EFI_HANDLE LegacyShellImage = nullptr;
 
   // --- shared machinery
+  // The answer queued for this call, replacing Status and the size out; else Status.
+  EFI_STATUS OddAnswer(Call& Entry, UINTN* Size, EFI_STATUS Status);
   bool Inject(const std::string& Name, EFI_STATUS* Status);
   void Record(Call&& Entry) {
     if (KeepLog) Log.push_back(std::move(Entry));
@@ -128,6 +136,9 @@ struct FirmwareState {
   HandleRecord* Lookup(EFI_HANDLE Handle) const {
     return ValidHandle(Handle) ? static_cast<HandleRecord*>(Handle) : nullptr;
   }
+  // A protocol may be installed with a null interface, as UEFI allows; it is
+  // there all the same, and opening it succeeds with null.
+  bool Has(EFI_HANDLE Handle, const EFI_GUID& Guid) const;
   void* Interface(EFI_HANDLE Handle, const EFI_GUID& Guid) const;
   EFI_HANDLE MakeHandle();
 

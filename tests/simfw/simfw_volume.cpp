@@ -514,7 +514,7 @@ EFI_STATUS EFIAPI FileRead(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Buf
       Status = EFI_SUCCESS;
     }
     Entry.Out = *BufferSize;
-    return Status;
+    return St().OddAnswer(Entry, BufferSize, Status);
   });
 }
 
@@ -604,16 +604,19 @@ EFI_STATUS EFIAPI FileGetInfo(EFI_FILE_PROTOCOL* This, const EFI_GUID* Informati
     if (Target->Removed) return EFI_DEVICE_ERROR;
     std::u16string_view Name = Target->Parent == nullptr ? std::u16string_view() : Target->Name;
     UINTN Needed = InfoSize(Name);
+    EFI_STATUS Status = EFI_SUCCESS;
     if (*BufferSize < Needed) {
       *BufferSize = Needed;
       Entry.Out = Needed;
-      return EFI_BUFFER_TOO_SMALL;
+      Status = EFI_BUFFER_TOO_SMALL;
+    } else if (Buffer == nullptr) {
+      Status = EFI_INVALID_PARAMETER;
+    } else {
+      FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer));
+      *BufferSize = Needed;
+      Entry.Out = Needed;
     }
-    if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
-    FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer));
-    *BufferSize = Needed;
-    Entry.Out = Needed;
-    return EFI_SUCCESS;
+    return St().OddAnswer(Entry, BufferSize, Status);
   });
 }
 

@@ -33,7 +33,7 @@ void Prepare(sim::Firmware& Fw, const StartSetup& Setup) {
 // The texts of the prints that main makes for a directory: one "%s" print up
 // to the 320 characters that a print holds, else consecutive pieces.
 std::vector<std::u16string> DirectoryPrints(const std::optional<std::u16string>& Directory) {
-  if (!Directory) return {u"<null string>"};
+  if (!Directory) return {u"pwd: the shell has no current directory\r\n"};
   const size_t Piece = ConsoleLineSize - 1;
   if (Directory->size() <= Piece) return {*Directory};
   std::vector<std::u16string> Prints;
@@ -148,7 +148,7 @@ StartExpectation Expect(const sim::Firmware& Fw, const StartSetup& Setup, Marks 
   }
   if (Environment || ShellProtocol) {
     for (const std::u16string& Print : DirectoryPrints(Directory)) Prints.push_back(Print);
-    Result.Status = EFI_SUCCESS;
+    if (Directory) Result.Status = EFI_SUCCESS;
   } else {
     Prints.push_back(u"pwd: the current directory cannot be determined without a shell\r\n");
   }

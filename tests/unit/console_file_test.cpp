@@ -358,17 +358,29 @@ TEST_F(Console, WriteShowsTheWholeStringAndCountsTheGivenSize) {
   EXPECT_EQ(Fw.ConOut().NarrowText(), "hello\r\n");
 }
 
-TEST_F(Console, AFailingConsoleGivesItsStatusAndASizeOfZero) {
+// An error shows nothing and counts nothing; a warning (a character the
+// console has no glyph for) showed the text, so it counts as written.
+TEST_F(Console, AnErrorGivesASizeOfZeroAWarningCountsTheText) {
   EFI_FILE_PROTOCOL* Out = Open(u"stdout:");
   UINTN Size = 8;
   ASSERT_EQ(Write(Out, u"ok", &Size), EFI_SUCCESS);
-  for (EFI_STATUS Failure : {EFI_DEVICE_ERROR, EFI_WARN_UNKNOWN_GLYPH}) {
-    SCOPED_TRACE(sim::StatusName(Failure));
-    Fw.ConOut().OutputStatuses.push_back(Failure);
+  struct Row {
+    EFI_STATUS Answer;
+    UINTN SizeAfter;
+    UINT64 CountAfter;
+    const char* Shown;
+  } Rows[] = {
+      {EFI_DEVICE_ERROR, 0, 8, "ok"},
+      {EFI_WARN_UNKNOWN_GLYPH, 8, 16, "okbad"},
+  };
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(sim::StatusName(Case.Answer));
+    Fw.ConOut().OutputStatuses.push_back(Case.Answer);
     Size = 8;
-    EXPECT_EQ(Write(Out, u"bad", &Size), Failure);
-    EXPECT_EQ(Size, 0u);
-    EXPECT_EQ(Object(ConsoleStdoutIndex).WriteCount, 8u) << "only successful writes count";
+    EXPECT_EQ(Write(Out, u"bad", &Size), Case.Answer);
+    EXPECT_EQ(Size, Case.SizeAfter);
+    EXPECT_EQ(Object(ConsoleStdoutIndex).WriteCount, Case.CountAfter);
+    EXPECT_EQ(Fw.ConOut().NarrowText(), Case.Shown);
   }
   EXPECT_EQ(Fw.ConOut().Outputs.size(), 3u);
 }

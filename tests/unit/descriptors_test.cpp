@@ -3,11 +3,13 @@
 #include "libc_fixture.h"
 
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "libc/console_file.h"
+#include "libc/status_errno.h"
 
 namespace rt {
 namespace testing_support {
@@ -408,6 +410,30 @@ TEST_P(DescriptorTest, DirectoryReadsAndWrites) {
   EXPECT_EQ(close(Fd), 0);
 }
 
+// A "too small" answer whose size no negative result can carry must not come
+// back as a count: a size of 0 would read as the end of the file, one of 2 GiB
+// or more as bytes delivered.
+TEST_P(DescriptorTest, ATooSmallAnswerWithoutAUsableSizeIsAFailure) {
+  Vol->AddFile("data.txt", "0123456789");
+  int Fd = open("data.txt", O_RDONLY);
+  ASSERT_GE(Fd, 0);
+  struct Row {
+    UINTN Size;
+    INT32 Result;
+  } Rows[] = {
+      {0, -1}, {0x80000000u, -1}, {0xFFFFFFFFu, -1}, {0x7FFFFFFF, -0x7FFFFFFF}, {64, -64}};
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Size);
+    Fw.QueueOddAnswer("File.Read", EFI_BUFFER_TOO_SMALL, Case.Size);
+    UINT8 Bytes[4];
+    errno = 0;
+    EXPECT_EQ(read(Fd, Bytes, sizeof Bytes), Case.Result);
+    EXPECT_EQ(errno, StatusToErrno(EFI_BUFFER_TOO_SMALL));
+    EXPECT_EQ(last_efi_status, EFI_BUFFER_TOO_SMALL);
+  }
+  EXPECT_EQ(close(Fd), 0);
+}
+
 TEST_P(DescriptorTest, ConsoleReads) {
   int Fd = open("stdin:", O_RDONLY);
   ASSERT_EQ(Fd, 0);
@@ -533,6 +559,48 @@ TEST_P(DescriptorTest, ConsoleWriteMuchLargerThanTheScratchArea) {
   EXPECT_EQ(write(Out, std::string(2000, 'k').data(), 2000), -1);
   EXPECT_EQ(errno, EIO);
   EXPECT_EQ(Fw.ConOut().Outputs.size(), 2u) << "nothing is written after the failure";
+  EXPECT_EQ(close(Out), 0);
+}
+
+// A console that lacks a glyph for some character answers a warning having
+// shown the rest: the write counts as done (a caller that retried would show
+// the text twice), the warning is kept in last_efi_status and errno is left
+// alone. An error, also after a warning, still fails the write.
+TEST_P(DescriptorTest, AConsoleWarningCountsAsWritten) {
+  int Out = open("stdout:", O_WRONLY);
+  ASSERT_EQ(Out, 0);
+  const std::string Short = "caf\xE9 ok\n";
+  const std::string Long(2000, 'k');  // several pieces
+  struct Row {
+    const char* Why;
+    std::deque<EFI_STATUS> Answers;
+    const std::string* Text;
+    INT32 Result;
+    int Errno;
+    EFI_STATUS Status;
+    size_t Outputs;
+  } Rows[] = {
+      {"success", {}, &Short, 8, UntouchedErrno, EFI_SUCCESS, 1},
+      {"a warning", {EFI_WARN_UNKNOWN_GLYPH}, &Short, 8, UntouchedErrno, EFI_WARN_UNKNOWN_GLYPH, 1},
+      {"a warning on the first piece", {EFI_WARN_UNKNOWN_GLYPH}, &Long, 2000, UntouchedErrno,
+       EFI_WARN_UNKNOWN_GLYPH, 8},
+      {"a warning on a later piece", {EFI_SUCCESS, EFI_WARN_UNKNOWN_GLYPH}, &Long, 2000,
+       UntouchedErrno, EFI_WARN_UNKNOWN_GLYPH, 8},
+      {"an error", {EFI_DEVICE_ERROR}, &Short, -1, EIO, EFI_DEVICE_ERROR, 1},
+      {"an error after a warning", {EFI_WARN_UNKNOWN_GLYPH, EFI_DEVICE_ERROR}, &Long, -1, EIO,
+       EFI_DEVICE_ERROR, 2},
+  };
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Why);
+    Fw.ConOut().Clear();
+    Fw.ConOut().OutputStatuses = Case.Answers;
+    errno = UntouchedErrno;
+    last_efi_status = EFI_SUCCESS;
+    EXPECT_EQ(write(Out, Case.Text->data(), UINT32(Case.Text->size())), Case.Result);
+    EXPECT_EQ(errno, Case.Errno);
+    EXPECT_EQ(last_efi_status, Case.Status);
+    EXPECT_EQ(Fw.ConOut().Outputs.size(), Case.Outputs) << "each piece shown once";
+  }
   EXPECT_EQ(close(Out), 0);
 }
 

@@ -224,6 +224,14 @@ TEST_F(FileOps, NoInformationMeansNullInvalidParameterOrDeviceError) {
       {"no pool for the record", [](sim::Firmware& F) { F.FailAllocation(1); }, 1, 1},
       {"second GetInfo fails",
        [](sim::Firmware& F) { F.FailCall("File.GetInfo", 2, EFI_VOLUME_CORRUPTED); }, 2, 1},
+      // A size below the record's fixed part, then success on that buffer:
+      // its users would read the attributes past the block.
+      {"probe asks for less than a record",
+       [](sim::Firmware& F) {
+         F.QueueOddAnswer("File.GetInfo", EFI_BUFFER_TOO_SMALL, 8);
+         F.QueueOddAnswer("File.GetInfo", EFI_SUCCESS, 8);
+       },
+       1, 0},
   };
   SHELL_FILE_HANDLE Directory = Open(u"Dir");
   for (const Row& Case : Rows) {

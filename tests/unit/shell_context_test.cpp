@@ -1,6 +1,8 @@
 // Shell discovery and release: which interfaces are found where, which table
 // flavour follows, and what the release closes, in which order, on which handle.
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "product_fixture.h"
 
@@ -27,8 +29,13 @@ struct Close {
   EFI_STATUS Status;
 };
 
+struct OddAnswer {
+  EFI_STATUS Status;
+  UINTN Size;
+};
+
 struct Row {
-  const char* Name;
+  std::string Name;
   At ShellProtocol;
   At Parameters;
   std::vector<Environment> Environments;
@@ -46,6 +53,8 @@ struct Row {
   bool LegacySearched;
   Flavour Table;
   std::vector<Close> Closes;
+  // An answer of a non-conforming firmware to the scan's sizing call.
+  std::optional<OddAnswer> Sizing = std::nullopt;
 };
 
 const EFI_GUID* const ShellGuid = &EFI_SHELL_PROTOCOL_GUID;
@@ -107,6 +116,37 @@ const Row Rows[] = {
      {{ImageHandle, InterfaceGuid, EFI_SUCCESS}}},
 };
 
+// Whatever the handle scan's sizing call answers, an environment without the
+// signature (here on the image handle) is never taken, with or without a
+// signed one that the scan would have found.
+std::vector<Row> AllRows() {
+  std::vector<Row> All(std::begin(Rows), std::end(Rows));
+  const struct {
+    const char* Name;
+    OddAnswer Answer;
+  } Sizings[] = {
+      {"success with size 0", {EFI_SUCCESS, 0}},
+      {"success with a size", {EFI_SUCCESS, 2 * sizeof(EFI_HANDLE)}},
+      {"not found", {EFI_NOT_FOUND, 0}},
+      {"device error", {EFI_DEVICE_ERROR, 0}},
+      {"out of resources", {EFI_OUT_OF_RESOURCES, 0}},
+  };
+  for (const auto& Sizing : Sizings) {
+    for (bool SignedElsewhere : {false, true}) {
+      Row Case = {"unsigned environment on the image handle, the sizing call answers " +
+                      std::string(Sizing.Name) +
+                      (SignedElsewhere ? ", a signed one elsewhere" : ", no signed one"),
+                  At::None, At::None, {{At::Image, false}}, At::Image, nullptr, 0, false,
+                  EFI_NOT_FOUND, false, false, -1, true, true, Flavour::Empty,
+                  {{ImageHandle, InterfaceGuid, EFI_SUCCESS}}};
+      if (SignedElsewhere) Case.Environments.push_back({At::Other, true});
+      Case.Sizing = Sizing.Answer;
+      All.push_back(Case);
+    }
+  }
+  return All;
+}
+
 EFI_HANDLE Place(sim::Firmware& Fw, At Where) {
   return Where == At::Image ? Fw.ImageHandle() : Fw.NewHandle();
 }
@@ -154,7 +194,7 @@ void ExpectTable(const sim::Firmware&, const EFI_SHELL_PROTOCOL& Shell, Flavour 
 
 // Each row runs on a firmware of its own.
 TEST(Discovery, FindsTheInterfacesChoosesTheTableAndReleasesWhatItOpened) {
-  for (const Row& Case : Rows) {
+  for (const Row& Case : AllRows()) {
     SCOPED_TRACE(Case.Name);
     sim::Firmware F;
     ClearProductState();
@@ -169,6 +209,7 @@ TEST(Discovery, FindsTheInterfacesChoosesTheTableAndReleasesWhatItOpened) {
     if (Case.Interface != At::None) F.InstallLegacyInterface(Place(F, Case.Interface));
     if (Case.FailName != nullptr) F.FailCall(Case.FailName, Case.FailNth, EFI_DEVICE_ERROR);
     if (Case.FailAllocation) F.FailAllocation(1);
+    if (Case.Sizing) F.QueueOddAnswer("LocateHandle", Case.Sizing->Status, Case.Sizing->Size);
 
     EXPECT_EQ(ShellConstructor(F.ImageHandle(), F.SystemTable()), Case.Status);
 
@@ -224,33 +265,80 @@ TEST(Discovery, FindsTheInterfacesChoosesTheTableAndReleasesWhatItOpened) {
   }
 }
 
+// The search's own answer, and what it leaves stored: a signed environment or
+// nothing, whatever the firmware answered on the way.
 TEST(Discovery, TheLegacySearchReportsWhyItFailed) {
   struct Case {
     const char* Name;
+    At Where;
     bool Signed;
     const char* FailName;
     size_t FailNth;
     bool FailAllocation;
+    std::vector<OddAnswer> Answers;  // of the LocateHandle calls, in order
     EFI_STATUS Expected;
   } Cases[] = {
-      {"signed environment found by the scan", true, nullptr, 0, false, EFI_SUCCESS},
-      {"no signed environment", false, nullptr, 0, false, EFI_NOT_FOUND},
-      {"LocateHandle error is passed on", true, "LocateHandle", 2, false, EFI_DEVICE_ERROR},
-      {"no pool for the handle buffer", true, nullptr, 0, true, EFI_OUT_OF_RESOURCES},
+      {"signed environment found by the scan", At::Other, true, nullptr, 0, false, {},
+       EFI_SUCCESS},
+      {"signed environment on the image handle", At::Image, true, nullptr, 0, false, {},
+       EFI_SUCCESS},
+      {"no signed environment", At::Other, false, nullptr, 0, false, {}, EFI_NOT_FOUND},
+      {"LocateHandle error is passed on", At::Other, true, "LocateHandle", 2, false, {},
+       EFI_DEVICE_ERROR},
+      {"no pool for the handle buffer", At::Other, true, nullptr, 0, true, {},
+       EFI_OUT_OF_RESOURCES},
+      {"unsigned on the image handle, sizing answers success with size 0", At::Image, false,
+       nullptr, 0, false, {{EFI_SUCCESS, 0}}, EFI_NOT_FOUND},
+      {"unsigned on the image handle, sizing answers a device error", At::Image, false, nullptr, 0,
+       false, {{EFI_DEVICE_ERROR, 0}}, EFI_DEVICE_ERROR},
+      // The second answer claims more handles than the buffer holds: the scan
+      // reads only what the buffer holds.
+      {"filling answers a size beyond the buffer", At::Other, false, nullptr, 0, false,
+       {{EFI_BUFFER_TOO_SMALL, sizeof(EFI_HANDLE)}, {EFI_SUCCESS, 64 * sizeof(EFI_HANDLE)}},
+       EFI_NOT_FOUND},
   };
   for (const Case& Item : Cases) {
     SCOPED_TRACE(Item.Name);
     sim::Firmware Fw;
     ClearProductState();
     Fw.Attach();
-    Fw.InstallLegacyEnvironment(Fw.NewHandle(), Item.Signed);
+    sim::LegacyEnvironment& Environment = Fw.InstallLegacyEnvironment(
+        Item.Where == At::Image ? Fw.ImageHandle() : Fw.NewHandle(), Item.Signed);
     if (Item.FailName != nullptr) Fw.FailCall(Item.FailName, Item.FailNth, EFI_DEVICE_ERROR);
     if (Item.FailAllocation) Fw.FailAllocation(1);
+    for (const OddAnswer& Answer : Item.Answers) {
+      Fw.QueueOddAnswer("LocateHandle", Answer.Status, Answer.Size);
+    }
     EXPECT_EQ(FindLegacyEnvironment(Fw.ImageHandle()), Item.Expected);
+    EXPECT_EQ(ShellContext.LegacyEnvironment,
+              Item.Expected == EFI_SUCCESS ? &Environment.Protocol : nullptr)
+        << "only a signed environment is ever stored";
     EXPECT_EQ(Fw.Outstanding().Blocks, 0u);
     EXPECT_EQ(Fw.FreeFaults(), 0u);
     ClearProductState();
   }
+}
+
+// An open that succeeds with a null interface (a protocol installed without
+// one, as UEFI allows) finds nothing: no environment is taken, nothing read.
+TEST(Discovery, AnInterfaceInstalledAsNullIsAbsent) {
+  sim::Firmware Fw;
+  ClearProductState();
+  Fw.Attach();
+  for (const EFI_GUID* Guid : {ShellGuid, ParametersGuid, EnvironmentGuid, InterfaceGuid}) {
+    Fw.InstallProtocol(Fw.ImageHandle(), *Guid, nullptr);
+  }
+  Fw.InstallProtocol(Fw.NewHandle(), EFI_SHELL_ENVIRONMENT2_GUID, nullptr);
+  EXPECT_EQ(ShellConstructor(Fw.ImageHandle(), Fw.SystemTable()), EFI_NOT_FOUND);
+  EXPECT_EQ(ShellContext.ShellProtocol, nullptr);
+  EXPECT_EQ(ShellContext.ShellParameters, nullptr);
+  EXPECT_EQ(ShellContext.LegacyEnvironment, nullptr);
+  EXPECT_EQ(ShellContext.LegacyInterface, nullptr);
+  EXPECT_EQ(ShellContext.LegacyEnvironmentHandle, nullptr);
+  EXPECT_EQ(Fw.CallCount("LocateHandle"), 2u) << "the scan ran over both null environments";
+  EXPECT_EQ(ReleaseShell(Fw.ImageHandle()), EFI_SUCCESS);
+  EXPECT_EQ(Fw.Problems(), "");
+  ClearProductState();
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ TEST_F(CurrentShellOpen, AFailedAttributeWriteStillHandsBackTheHandle) {
 TEST_F(CurrentShellOpen, ANullNameMakesNoCall) {
   SHELL_FILE_HANDLE Handle = nullptr;
   EXPECT_EQ(OpenByName(nullptr, &Handle, EFI_FILE_MODE_READ, 0), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(OpenByName(u"FS0:\\a.txt", nullptr, EFI_FILE_MODE_READ, 0), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(CreateDirectory(nullptr, &Handle), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(CreateDirectory(u"FS0:\\d", nullptr), EFI_INVALID_PARAMETER);
   EXPECT_TRUE(Fw.CallLog().empty()) << Fw.DumpCallLog();
 }
 
@@ -381,6 +384,64 @@ TEST_F(LegacyShellOpen, FirmwareErrorsBeforeTheWalkArePassedOn) {
   EXPECT_EQ(OpenByDevicePath(&Remaining, &Device, nullptr, 0, 0), EFI_INVALID_PARAMETER);
   EXPECT_TRUE(Fw.CallLog().empty()) << Fw.DumpCallLog();
 }
+
+// A file system installed without an interface (UEFI allows a null one): its
+// open succeeds with null, and there is no volume to open.
+TEST_F(LegacyShellOpen, AFileSystemInstalledAsNullIsUnsupported) {
+  std::vector<UINT8> Path = VolumePrefix();
+  std::vector<UINT8> Files = DevicePathBuilder().FilePath(u"x").End().Bytes();
+  Path.insert(Path.end(), Files.begin(), Files.end());
+  Fw.InstallProtocol(Disk.Handle(), EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, nullptr);
+  EFI_DEVICE_PATH_PROTOCOL* Remaining = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(Path.data());
+  EFI_HANDLE Device = nullptr;
+  SHELL_FILE_HANDLE Handle = nullptr;
+  EXPECT_EQ(OpenByDevicePath(&Remaining, &Device, &Handle, EFI_FILE_MODE_READ, 0),
+            EFI_UNSUPPORTED);
+  EXPECT_EQ(Device, Disk.Handle());
+  EXPECT_EQ(Handle, nullptr);
+  EXPECT_EQ(Fw.CallCount("OpenVolume"), 0u);
+}
+
+// An open that answers success but gives no handle (the injected answer does
+// nothing, as a non-conforming firmware might) is a device error: no null
+// handle is handed on, walked further or applied attributes to.
+class SuccessWithoutHandle : public ShellFiles,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SuccessWithoutHandle, IsADeviceError) {
+  const std::string Call = GetParam();
+  const bool Legacy = Call == "OpenVolume" || Call == "File.Open";
+  Disk.AddFile("a.txt", "text");
+  Start(Legacy ? Shells::Legacy : Shells::Current);
+  std::u16string Name = u"FS0:\\a.txt";
+  if (Legacy) {
+    std::vector<UINT8> Path = VolumePrefix();
+    std::vector<UINT8> Files = DevicePathBuilder().FilePath(u"a.txt").End().Bytes();
+    Path.insert(Path.end(), Files.begin(), Files.end());
+    Fw.Legacy().NameToPathAnswers[Name] = Path;
+  }
+  for (UINT64 Mode : {UINT64(EFI_FILE_MODE_READ), ReadWriteCreate}) {
+    SCOPED_TRACE(Mode);
+    Fw.FailCall(Call, 1, EFI_SUCCESS);
+    SHELL_FILE_HANDLE Handle = reinterpret_cast<SHELL_FILE_HANDLE>(&Disk);  // stale
+    if (Call == "Shell.CreateFile") {
+      EXPECT_EQ(CreateDirectory(u"FS0:\\d", &Handle), EFI_DEVICE_ERROR);
+    } else {
+      EXPECT_EQ(OpenByName(Name.c_str(), &Handle, Mode, 0), EFI_DEVICE_ERROR);
+    }
+    EXPECT_EQ(Handle, nullptr);
+    EXPECT_EQ(Fw.OpenFileHandles(), 0u) << Fw.DumpCallLog();
+    Fw.ClearCallFailures();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SuccessWithoutHandle,
+                         ::testing::Values("Shell.OpenFileByName", "Shell.CreateFile",
+                                           "OpenVolume", "File.Open"),
+                         [](const auto& Info) {
+                           std::string Name = Info.param;
+                           return Name.substr(Name.find('.') + 1);
+                         });
 
 TEST(PathNodes, NextNodeAndEndNodeReadTheHeaderWithoutAlignment) {
   std::vector<UINT8> Bytes = {0};  // puts the nodes at an odd address

@@ -460,6 +460,49 @@ TEST(SimFirmware, LocateHandleAsksForRoomFirst) {
             EFI_NOT_FOUND);
 }
 
+// What a non-conforming firmware may answer, and what UEFI itself allows: a
+// protocol installed with a null interface is there, opened with success and null.
+TEST(SimFirmware, OddAnswersAndNullInterfaces) {
+  Firmware Fw;
+  EFI_HANDLE Handle = Fw.InstallProtocol(nullptr, EFI_SHELL_ENVIRONMENT2_GUID, nullptr);
+  EFI_BOOT_SERVICES* Bs = Fw.BootServices();
+  int Marker = 0;
+  VOID* Found = &Marker;
+  EXPECT_EQ(Bs->OpenProtocol(Handle, &EFI_SHELL_ENVIRONMENT2_GUID, &Found, Fw.ImageHandle(),
+                             nullptr, EFI_OPEN_PROTOCOL_GET_PROTOCOL),
+            EFI_SUCCESS);
+  EXPECT_EQ(Found, nullptr);
+  Found = &Marker;
+  EXPECT_EQ(Bs->LocateProtocol(&EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Found), EFI_SUCCESS);
+  EXPECT_EQ(Found, nullptr);
+  EXPECT_EQ(Bs->CloseProtocol(Handle, &EFI_SHELL_ENVIRONMENT2_GUID, Fw.ImageHandle(), nullptr),
+            EFI_SUCCESS);
+
+  // Each queued answer replaces the status and size of one call, in order.
+  Fw.QueueOddAnswer("LocateHandle", EFI_SUCCESS, 0);
+  Fw.QueueOddAnswer("LocateHandle", EFI_SUCCESS, 64 * sizeof(EFI_HANDLE));
+  UINTN Size = 0;
+  EXPECT_EQ(Bs->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size, nullptr),
+            EFI_SUCCESS);
+  EXPECT_EQ(Size, 0u);
+  EFI_HANDLE Handles[1] = {};
+  Size = sizeof Handles;
+  EXPECT_EQ(Bs->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size, Handles),
+            EFI_SUCCESS);
+  EXPECT_EQ(Size, 64 * sizeof(EFI_HANDLE));
+  EXPECT_EQ(Handles[0], Handle) << "the call did its work first";
+  Size = 0;
+  EXPECT_EQ(Bs->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size, nullptr),
+            EFI_BUFFER_TOO_SMALL)
+      << "the queue is spent";
+  Fw.QueueOddAnswer("LocateHandle", EFI_DEVICE_ERROR, 0);
+  Fw.ClearCallFailures();
+  Size = 0;
+  EXPECT_EQ(Bs->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size, nullptr),
+            EFI_BUFFER_TOO_SMALL)
+      << "cleared with the call failures";
+}
+
 TEST(SimFirmware, LocateDevicePathTakesTheLongestPrefixAndAdvances) {
   Firmware Fw;
   auto Controller = DevicePathBuilder().Acpi(0x0A0341D0, 0).Pci(1, 0).End().Bytes();

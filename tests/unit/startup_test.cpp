@@ -121,6 +121,42 @@ TEST_F(StartupTest, NoShellEnvironmentIsReportedAndFails) {
   EXPECT_EQ(Shown(), "pwd: the current directory cannot be determined without a shell\r\n");
 }
 
+// A legacy environment without the signature is no legacy environment, even
+// when the handle scan's sizing call answers what a conforming firmware never
+// would: nothing is called through it, and the image says it has no shell.
+TEST_F(StartupTest, AnUnsignedEnvironmentIsNeverCalled) {
+  Fw.InstallLegacyEnvironment(Fw.ImageHandle(), false);
+  Fw.InstallLegacyInterface(Fw.ImageHandle());
+  for (EFI_STATUS Sizing : {EFI_SUCCESS, EFI_NOT_FOUND, EFI_DEVICE_ERROR}) {
+    SCOPED_TRACE(sim::StatusName(Sizing));
+    testing::ClearProductState();
+    reset_streams_for_testing();
+    Fw.Attach();
+    Fw.ConOut().Clear();
+    Fw.ClearCallLog();
+    Fw.QueueOddAnswer("LocateHandle", Sizing, 0);
+    EXPECT_EQ(sim::RunImageEntry(Fw), EFI_UNSUPPORTED);
+    EXPECT_EQ(Shown(), "pwd: the current directory cannot be determined without a shell\r\n");
+    EXPECT_EQ(Fw.CallNames("ShellEnv.").size(), 0u) << Fw.DumpCallLog();
+  }
+}
+
+// An argument source installed without an interface (UEFI allows a null one)
+// opens with success and null: it is no argument source, and the next one is
+// taken, or none.
+TEST_F(StartupTest, AnArgumentSourceInstalledAsNullIsNone) {
+  Fw.InstallProtocol(Fw.ImageHandle(), EFI_SHELL_PARAMETERS_PROTOCOL_GUID, nullptr);
+  EXPECT_EQ(sim::RunImageEntry(Fw), EFI_UNSUPPORTED);
+  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(Fw.CallCount("AllocatePool"), 0u) << "no runtime block";
+
+  Fw.StartLegacyShell();
+  testing::ClearProductState();
+  Fw.Attach();
+  EXPECT_EQ(sim::RunImageEntry(Fw), EFI_SUCCESS);
+  EXPECT_EQ(Shown(), "fs0:\\EFI\\Tools") << "the legacy interface gave the arguments";
+}
+
 TEST_F(StartupTest, NoArgumentSourceRunsNothing) {
   EXPECT_EQ(sim::RunImageEntry(Fw), EFI_UNSUPPORTED);
   EXPECT_EQ(Shown(), "");
@@ -149,12 +185,25 @@ TEST_F(StartupTest, LongDirectoriesAreShownWhole) {
   }
 }
 
-TEST_F(StartupTest, ANullDirectoryShowsTheMissingStringText) {
-  Fw.StartLegacyShell();
-  Fw.Legacy().CurDirNull = true;
-  EXPECT_EQ(sim::RunImageEntry(Fw), EFI_SUCCESS);
-  EXPECT_EQ(Shown(), "<null string>");
+// Before a mapping is chosen (at the shell's first prompt) the shell has no
+// current directory, and either generation answers null: one line says so,
+// and the image fails instead of showing the engine's text for a null string.
+class NoCurrentDirectory : public StartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoCurrentDirectory, IsOneLineAndAFailure) {
+  const bool Legacy = GetParam();
+  Legacy ? Fw.StartLegacyShell() : Fw.StartCurrentShell();
+  Fw.ClearCurrentDirectory();
+  EXPECT_EQ(sim::RunImageEntry(Fw), EFI_UNSUPPORTED);
+  EXPECT_EQ(Shown(), "pwd: the shell has no current directory\r\n");
+  EXPECT_EQ(Fw.ConOut().Outputs.size(), 1u) << "one print";
+  EXPECT_EQ(Fw.CallCount(Legacy ? "ShellEnv.CurDir" : "Shell.GetCurDir"), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shells, NoCurrentDirectory, ::testing::Values(false, true),
+                         [](const auto& Info) {
+                           return std::string(Info.param ? "LegacyShell" : "CurrentShell");
+                         });
 
 }  // namespace
 }  // namespace rt

@@ -433,6 +433,22 @@ TEST_P(StreamTest, FflushOnFreeReadOnlyAndWrittenStreams) {
   for (FILE* Stream : {stdin, stdout, stderr}) fclose(Stream);
 }
 
+// Text the console showed with a warning (a character without a glyph) is
+// written: the flush succeeds once, with no error on the stream.
+TEST_P(StreamTest, AConsoleWarningIsNoStreamError) {
+  OpenStandardStreams();
+  std::vector<UINT8> Storage;
+  GiveBuffer(stdout, Storage, "caf\xE9\n");
+  Fw.ConOut().Clear();
+  Fw.ConOut().OutputStatuses.push_back(EFI_WARN_UNKNOWN_GLYPH);
+  EXPECT_EQ(fflush(stdout), 0);
+  EXPECT_EQ(stdout->stream_flags & STREAM_ERROR, 0);
+  EXPECT_EQ(Fw.ConOut().Outputs.size(), 1u) << "shown once, not retried";
+  EXPECT_EQ(Fw.ConOut().Text, u"caf\u2591\r\n");
+  EXPECT_EQ(last_efi_status, EFI_WARN_UNKNOWN_GLYPH);
+  for (FILE* Stream : {stdin, stdout, stderr}) fclose(Stream);
+}
+
 // A console may take fewer bytes than it was given; the flush goes on.
 TEST_P(StreamTest, FlushLoopsOverPartialWrites) {
   static std::string Received;
