@@ -14,17 +14,29 @@ LLD_LINK   ?= lld-link
 PRODUCT_DIRS := base entry shell print libc time
 PRODUCT_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(PRODUCT_DIRS))))
 
+# No floating-point or vector register is ever used: IA32 and X64 firmware need
+# not have set up SSE. AArch64 firmware does enable FP and SIMD, but the rule
+# holds there too: the code has no floating point, and vector copies would buy
+# nothing (measured: the AArch64 image is no larger for the rule).
 IMAGE_CXXFLAGS := -std=c++20 -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti \
   -fno-stack-protector -mno-stack-arg-probe -mgeneral-regs-only -fno-asynchronous-unwind-tables \
   -ffunction-sections -fdata-sections -Oz -Wall -Wextra -Werror -DRT_IMAGE_BUILD -I.
 IMAGE_LDFLAGS := /subsystem:efi_application /entry:ImageEntry /nodefaultlib /opt:ref \
   /dynamicbase /nxcompat /merge:.rdata=.text
 
+# The architectures, each with its clang target and flags of its own. X64
+# firmware may take interrupts on the running stack, so nothing lives below it.
+# AArch64: no access relies on the firmware having turned alignment checking
+# off, and every static stays a symbol of its own (no merged globals), so that
+# the link map names what the image holds.
+ARCHS       := ia32 x64 aa64
 TARGET_ia32 := i686-unknown-windows
 TARGET_x64  := x86_64-unknown-windows
+TARGET_aa64 := aarch64-unknown-windows
 EXTRA_x64   := -mno-red-zone
+EXTRA_aa64  := -mstrict-align -mno-global-merge
 
-.PHONY: all images sizes launchers check run bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images sizes launchers check run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -43,17 +55,17 @@ $(BUILD)/pwd-$(1).efi: $(PRODUCT_SRCS:%.cpp=$(BUILD)/obj-$(1)/%.o)
 	@echo "  LINK $$@"
 	$(Q)$(LLD_LINK) $(IMAGE_LDFLAGS) /map:$(BUILD)/pwd-$(1).map /out:$$@ $$^
 endef
-$(foreach arch,ia32 x64,$(eval $(call image_rules,$(arch))))
+$(foreach arch,$(ARCHS),$(eval $(call image_rules,$(arch))))
 -include $(shell find $(BUILD) -name '*.d' -path '*/obj-*' 2>/dev/null)
 
-images: $(BUILD)/pwd-ia32.efi $(BUILD)/pwd-x64.efi
+images: $(ARCHS:%=$(BUILD)/pwd-%.efi)
 	@for image in $^; do printf '%-24s %6d bytes\n' "$$image" "$$(stat -c %s $$image)"; done
 
 # Where the bytes of each image go: sections, relocations, objects and the
 # largest symbols (SYMBOLS of them), from the link maps.
 SYMBOLS ?= 20
 sizes: images
-	@for arch in ia32 x64; do echo; \
+	@for arch in $(ARCHS); do echo; \
 	  tools/image-sizes $(BUILD)/pwd-$$arch.map --image $(BUILD)/pwd-$$arch.efi --symbols $(SYMBOLS); \
 	done
 
@@ -73,9 +85,9 @@ $(BUILD)/launcher-$(1).efi: $(LAUNCHER_OBJS:%=$(BUILD)/obj-$(1)/%)
 $(BUILD)/launcher-echo-$(1).efi: $(ECHO_OBJS:%=$(BUILD)/obj-$(1)/%)
 	$(LLD_LINK) $(TEST_LDFLAGS) /entry:EchoEntry /out:$$@ $$^
 endef
-$(foreach arch,ia32 x64,$(eval $(call launcher_rules,$(arch))))
+$(foreach arch,$(ARCHS),$(eval $(call launcher_rules,$(arch))))
 
-launchers: $(foreach arch,ia32 x64,$(BUILD)/launcher-$(arch).efi $(BUILD)/launcher-echo-$(arch).efi)
+launchers: $(foreach arch,$(ARCHS),$(BUILD)/launcher-$(arch).efi $(BUILD)/launcher-echo-$(arch).efi)
 
 # --- the conformance application (test code) ---------------------------------
 # The product runtime with the conformance checks' own main in place of the
@@ -89,9 +101,9 @@ define conformance_rules
 $(BUILD)/conformance-$(1).efi: $(CONFORMANCE_OBJS:%=$(BUILD)/obj-$(1)/%)
 	$(LLD_LINK) $(IMAGE_LDFLAGS) /out:$$@ $$^
 endef
-$(foreach arch,ia32 x64,$(eval $(call conformance_rules,$(arch))))
+$(foreach arch,$(ARCHS),$(eval $(call conformance_rules,$(arch))))
 
-conformance: $(foreach arch,ia32 x64,$(BUILD)/conformance-$(arch).efi)
+conformance: $(foreach arch,$(ARCHS),$(BUILD)/conformance-$(arch).efi)
 
 # --- host builds and tests ------------------------------------------------------
 
@@ -182,6 +194,13 @@ bench:
 run: deps
 	$(MAKE) --no-print-directory images
 	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi
+
+# The same disk with the firmware's UEFI Shell on this terminal, in DIR, with
+# pwd.efi and the conformance application there, for commands typed by hand.
+shell: deps
+	$(MAKE) --no-print-directory images conformance
+	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi \
+	  --add '$(BUILD)/conformance-$(ARCH).efi=$(DIR)/conformance.efi' --interactive
 
 clean:
 	rm -rf $(BUILD)

@@ -90,7 +90,7 @@ UINT64 ReadUnaligned64(const VOID* Address) {
 }
 
 UINT64 DivU64x32Remainder(UINT64 Dividend, UINT32 Divisor, UINT32* Remainder) {
-#if defined(__i386__)
+#if defined(RT_ARCH_IA32)
   // Two 64-by-32 hardware divisions; the first remainder is below the divisor,
   // so the second cannot overflow.
   UINT32 High = UINT32(Dividend >> 32);
@@ -102,6 +102,7 @@ UINT64 DivU64x32Remainder(UINT64 Dividend, UINT32 Divisor, UINT32* Remainder) {
   if (Remainder != nullptr) *Remainder = Rest;
   return (UINT64(QuotientHigh) << 32) | QuotientLow;
 #else
+  // A 64-bit machine divides 64 by 64 bits in one instruction.
   if (Remainder != nullptr) *Remainder = UINT32(Dividend % Divisor);
   return Dividend / Divisor;
 #endif

@@ -36,7 +36,8 @@ UINT32 ReadUnaligned32(const VOID* Address);
 UINT64 ReadUnaligned64(const VOID* Address);
 
 // Dividend / Divisor; the remainder goes through Remainder when it is not null.
-// Never emits a 64-bit division helper call on IA32.
+// Never emits a 64-bit division helper call on IA32; the 64-bit machines divide
+// natively (uefi/arch.h chooses).
 UINT64 DivU64x32Remainder(UINT64 Dividend, UINT32 Divisor, UINT32* Remainder);
 
 }  // namespace rt

@@ -13,8 +13,8 @@ constexpr CHAR8 NullGuidText[] = "<null guid>";
 constexpr CHAR8 NullTimeText[] = "<null time>";
 constexpr CHAR8 GuidFormat[] = "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
 constexpr CHAR8 TimeFormat[] = "%02d/%02d/%04d  %02d:%02d";
-// The value of a status without a name; on X64 all sixteen digits, so the
-// error bit is not lost.
+// The value of a status without a name; on X64 and AArch64 all sixteen digits,
+// so the error bit is not lost.
 constexpr CHAR8 StatusFormat[] = "%08lX";
 
 // Room for a GUID (36 characters) or a 64-bit number's digits, and a terminator.
@@ -33,7 +33,7 @@ struct ArgumentSource {
 
   UINT64 Take64() {
     if (Slots != nullptr) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
+#if RT_WORD_BYTES == 4
       UINT64 Low = Slots[0];
       UINT64 High = Slots[1];
       Slots += 2;

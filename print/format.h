@@ -10,8 +10,8 @@
 // 64-bit integer, %a %s %S %g %t a pointer, %r an EFI_STATUS and %p a UINTN.
 // With an argument array every slot is one UINTN: a 32-bit integer takes one slot
 // (its low 32 bits), a 64-bit integer two slots on IA32 (low half first) and one
-// on X64, and a pointer, an EFI_STATUS or a %p value one slot. %p prints the whole
-// UINTN, so an X64 pointer is not cut to 32 bits.
+// on X64 and AArch64, and a pointer, an EFI_STATUS or a %p value one slot. %p
+// prints the whole UINTN, so a 64-bit pointer is not cut to 32 bits.
 #pragma once
 
 #include <stdarg.h>

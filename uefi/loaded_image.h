@@ -23,7 +23,7 @@ struct EFI_LOADED_IMAGE_PROTOCOL {
   EFI_STATUS(EFIAPI* Unload)(EFI_HANDLE ImageHandle);
 };
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
+#if RT_WORD_BYTES == 4
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, SystemTable) == 8);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, DeviceHandle) == 12);
 static_assert(offsetof(EFI_LOADED_IMAGE_PROTOCOL, LoadOptions) == 28);

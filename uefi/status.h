@@ -1,6 +1,6 @@
 // EFI_STATUS codes: one table of value, name and text. Error codes carry the
 // word size's top bit, so the same code is 0x8000000E on IA32 and
-// 0x800000000000000E on X64. Only the codes that the firmware print engine names
+// 0x800000000000000E on X64 and AArch64. Only the codes that the firmware print engine names
 // have a text; the others print as their hexadecimal value.
 #pragma once
 

@@ -29,7 +29,7 @@ struct EFI_SYSTEM_TABLE {
   EFI_CONFIGURATION_TABLE* ConfigurationTable;
 };
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
+#if RT_WORD_BYTES == 4
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConIn) == 36);
 static_assert(offsetof(EFI_SYSTEM_TABLE, ConOut) == 44);
 static_assert(offsetof(EFI_SYSTEM_TABLE, StdErr) == 52);

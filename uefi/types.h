@@ -1,14 +1,18 @@
-// Basic UEFI data types, declared by the project for IA32 and X64 alike.
+// Basic UEFI data types, declared by the project for IA32, X64 and AArch64 alike.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-static_assert(sizeof(char16_t) == 2, "UCS-2 text needs a two-byte char16_t");
-static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "IA32 or X64 only");
+#include "uefi/arch.h"
 
-// Both image targets use the Microsoft calling convention natively, and the host
-// test builds compile firmware and system with one convention, so nothing is needed.
+static_assert(sizeof(char16_t) == 2, "UCS-2 text needs a two-byte char16_t");
+
+// Each image target's own convention is the firmware's: IA32's cdecl, X64's
+// Microsoft convention, and on AArch64 the Windows ARM64 convention, which for
+// the non-variadic integer and pointer calls that cross to the firmware is the
+// standard AArch64 one (it only keeps x18 unused in addition). The host test
+// builds compile firmware and system with one convention, so nothing is needed.
 #define EFIAPI
 
 namespace rt {

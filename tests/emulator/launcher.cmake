@@ -27,6 +27,7 @@ endfunction()
 set(rt_launcher_pwd_runs
   "ia32|pwd.efi|/EFI/Tools/pwd.efi|fs0:\\EFI\\Tools"
   "x64|..\\Données utiles\\pwd.efi|/EFI/Données utiles/pwd.efi|fs0:\\EFI\\Données utiles"
+  "aa64|..\\Données utiles\\pwd.efi|/EFI/Données utiles/pwd.efi|fs0:\\EFI\\Données utiles"
   "ia32|FS0:\\EFI\\Tools\\pwd.efi|/EFI/Tools/pwd.efi|fs0:\\")
 set(rt_row 0)
 foreach(run IN LISTS rt_launcher_pwd_runs)
@@ -52,12 +53,8 @@ endforeach()
 # text included), GetEnv ignores the case of names and answers null
 # for unknown ones, CurDir answers the configured directory, and the child's
 # status is recorded at the firmware's width.
-foreach(arch ia32 x64)
-  if(arch STREQUAL ia32)
-    set(not_found 0x8000000E)
-  else()
-    set(not_found 0x800000000000000E)
-  endif()
+foreach(arch IN LISTS rt_archs)
+  rt_error_status(not_found ${arch} E)
   rt_launcher_test(echo ${arch}
     --put "${RT_IMAGE_DIR}/launcher-echo-${arch}.efi=/EFI/Tools/echo.efi"
     --config "image=fs0:\\EFI\\Tools\\echo.efi" --config "curdir=fs0:\\EFI\\Tools"

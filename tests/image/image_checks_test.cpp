@@ -1,4 +1,4 @@
-// The properties that firmware relies on in both built images, read from the
+// The properties that firmware relies on in every built image, read from the
 // files that `make images` wrote, and the link's symbols read from its map and
 // its objects.
 #include <gtest/gtest.h>
@@ -24,9 +24,12 @@ struct ImageCase {
   unsigned RelocationType;
 };
 
+// AArch64 code reaches its own addresses PC-relative; only data holds absolute
+// ones, as 64-bit words, the same kind as X64's.
 constexpr ImageCase ImageCases[] = {
     {"ia32", MachineI386, MagicPe32, RelocationHighLow},
     {"x64", MachineAmd64, MagicPe32Plus, RelocationDir64},
+    {"aa64", MachineArm64, MagicPe32Plus, RelocationDir64},
 };
 
 void PrintTo(const ImageCase& Case, std::ostream* Out) { *Out << Case.Arch; }

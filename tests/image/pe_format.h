@@ -14,6 +14,7 @@ inline constexpr size_t DosNewHeaderOffset = 0x3C;  // e_lfanew
 
 inline constexpr uint16_t MachineI386 = 0x014C;
 inline constexpr uint16_t MachineAmd64 = 0x8664;
+inline constexpr uint16_t MachineArm64 = 0xAA64;
 inline constexpr uint16_t MagicPe32 = 0x010B;
 inline constexpr uint16_t MagicPe32Plus = 0x020B;
 inline constexpr uint16_t SubsystemEfiApplication = 10;
