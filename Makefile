@@ -36,7 +36,7 @@ TARGET_aa64 := aarch64-unknown-windows
 EXTRA_x64   := -mno-red-zone
 EXTRA_aa64  := -mstrict-align -mno-global-merge
 
-.PHONY: all images sizes launchers check run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean
 .DEFAULT_GOAL := images
 all: images
 
@@ -58,8 +58,24 @@ endef
 $(foreach arch,$(ARCHS),$(eval $(call image_rules,$(arch))))
 -include $(shell find $(BUILD) -name '*.d' -path '*/obj-*' 2>/dev/null)
 
-images: $(ARCHS:%=$(BUILD)/pwd-%.efi)
+IMAGES := $(ARCHS:%=$(BUILD)/pwd-%.efi)
+images: $(IMAGES)
 	@for image in $^; do printf '%-24s %6d bytes\n' "$$image" "$$(stat -c %s $$image)"; done
+
+# Signed copies for machines that enforce Secure Boot: KEY and CERT are your own
+# PEM key and certificate (a key of the firmware's signature database, or the
+# one that a machine's shim trusts). Nothing here prints the key.
+SIGNED := $(BUILD)/signed
+sign:
+	@if [ -z "$(KEY)" ] || [ -z "$(CERT)" ]; then \
+	  echo "make sign needs your signing key and its certificate, as PEM files:"; \
+	  echo "  make sign KEY=path/to/db.key CERT=path/to/db.crt"; \
+	  echo "(the key of a certificate that the machine's signature database or its shim trusts)"; \
+	  exit 2; fi
+	@tools/ensure-packages
+	@$(MAKE) --no-print-directory images
+	@tools/sign-images --key '$(KEY)' --cert '$(CERT)' --out $(SIGNED) $(IMAGES)
+	@echo "The signed images are in $(SIGNED)/."
 
 # Where the bytes of each image go: sections, relocations, objects and the
 # largest symbols (SYMBOLS of them), from the link maps.
@@ -89,6 +105,21 @@ $(foreach arch,$(ARCHS),$(eval $(call launcher_rules,$(arch))))
 
 launchers: $(foreach arch,$(ARCHS),$(BUILD)/launcher-$(arch).efi $(BUILD)/launcher-echo-$(arch).efi)
 
+# --- the enrolment application (test code) --------------------------------------
+# Writes Secure Boot variables from authenticated payloads on a machine in setup
+# mode, for the tests that run the images with Secure Boot enforced.
+
+.PHONY: enrol
+ENROL_OBJS := tests/enrol/enrol.o base/base.o base/intrinsics.o
+
+define enrol_rules
+$(BUILD)/enrol-$(1).efi: $(ENROL_OBJS:%=$(BUILD)/obj-$(1)/%)
+	$(LLD_LINK) $(TEST_LDFLAGS) /entry:EnrolEntry /out:$$@ $$^
+endef
+$(foreach arch,$(ARCHS),$(eval $(call enrol_rules,$(arch))))
+
+enrol: $(ARCHS:%=$(BUILD)/enrol-%.efi)
+
 # --- the conformance application (test code) ---------------------------------
 # The product runtime with the conformance checks' own main in place of the
 # application's (tests/conformance): build/conformance-<arch>.efi.
@@ -117,7 +148,7 @@ host32 host64: deps
 # The fault sweeps print one "sweep: ..." line each into the test logs; check
 # shows them all at the end.
 check: deps
-	$(MAKE) --no-print-directory images launchers
+	$(MAKE) --no-print-directory images launchers enrol
 	$(MAKE) --no-print-directory conformance
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
@@ -126,6 +157,17 @@ check: deps
 	@echo "Fault sweeps and bad input (make check):"
 	@grep -h '^sweep: ' $(BUILD)/host64/Testing/Temporary/LastTest.log \
 	  $(BUILD)/host32/Testing/Temporary/LastTest.log | sort
+
+# The Secure Boot proof alone: the image checks of signing, then the images on
+# firmware that enforces Secure Boot, and what each shell case gave there.
+SECURE_BOOT_RESULTS = $(BUILD)/host32/tests/emulator/secure-boot
+secure-boot: deps
+	$(MAKE) --no-print-directory images launchers enrol
+	$(MAKE) --no-print-directory host32 host64
+	ctest --test-dir $(BUILD)/host64 -R '^image\.' -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD)/host32 -R 'secure-boot' -j $(JOBS) --output-on-failure
+	@for work in $(SECURE_BOOT_RESULTS)/*; do echo "$$(basename $$work):"; \
+	  tests/emulator/check-secure-boot report $$work | sed 's/^/  /'; done
 
 # --- fuzzing ------------------------------------------------------------------
 # Every tests/fuzz/*_fuzz.cpp is a libFuzzer target, built with clang in

@@ -24,26 +24,10 @@ INTN StrCompare16(const CHAR16* First, const CHAR16* Second) {
   return INTN(*First) - INTN(*Second);
 }
 
-INTN StrCompare8(const CHAR8* First, const CHAR8* Second) {
-  while (*First != 0 && *First == *Second) {
-    ++First;
-    ++Second;
-  }
-  return INTN(UINT8(*First)) - INTN(UINT8(*Second));
-}
-
 CHAR16* WidenString(CHAR16* Destination, const CHAR8* Source) {
   UINTN Index = 0;
   do {
     Destination[Index] = CHAR16(UINT8(Source[Index]));
-  } while (Source[Index++] != 0);
-  return Destination;
-}
-
-CHAR8* NarrowString(CHAR8* Destination, const CHAR16* Source) {
-  UINTN Index = 0;
-  do {
-    Destination[Index] = CHAR8(Source[Index] & 0xFF);
   } while (Source[Index++] != 0);
   return Destination;
 }

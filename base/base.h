@@ -16,12 +16,9 @@ UINTN StrSize16(const CHAR16* String);
 // Exact, case-sensitive comparison: 0 when equal, else the difference of the
 // first differing units.
 INTN StrCompare16(const CHAR16* First, const CHAR16* Second);
-INTN StrCompare8(const CHAR8* First, const CHAR8* Second);
 
 // Each byte becomes one UCS-2 unit of the same value, terminator included.
 CHAR16* WidenString(CHAR16* Destination, const CHAR8* Source);
-// Each unit keeps its low byte, terminator included.
-CHAR8* NarrowString(CHAR8* Destination, const CHAR16* Source);
 
 // Copies up to Length bytes, stopping after the terminator, and zero-fills the
 // rest of Length (strncpy semantics).

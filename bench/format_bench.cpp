@@ -24,6 +24,7 @@
 #include "bench/bench.h"
 #include "print/console_print.h"
 #include "print/format.h"
+#include "print/status_text.h"
 #include "uefi/status.h"
 
 namespace {

@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/runtime_block.h"
 #include "shell/shell_context.h"
 #include "time/calendar.h"
 #include "time/civil.h"
 #include "time/zone_index.h"
+#include "time/local_zone.h"
 #include "time/zone_rules.h"
 
 namespace {
@@ -290,14 +291,14 @@ size_t CivilDifferences = 0;
 void SetUpCivilOnce() {
   if (!CivilDays.empty()) return;
   for (int32_t Day = CivilFirstDay; Day <= CivilLastDay; ++Day) {
-    const rt::CivilDate Ours = rt::CivilFromDays(Day);
+    const rt::civil_date Ours = rt::civil_from_days(Day);
     const Ymd Hinnant = HinnantCivilFromDays(Day);
     const Ymd Neri = NeriCivilFromDays(Day);
-    const int32_t Back = rt::DaysFromCivil(Ours.Year, Ours.Month, Ours.Day);
-    const int32_t JanuaryFirst = rt::DaysFromCivil(Ours.Year, 0, 1);
-    if (Hinnant.Year != Ours.Year || Hinnant.Month != uint32_t(Ours.Month + 1) ||
-        Hinnant.Day != uint32_t(Ours.Day) || Neri.Year != Hinnant.Year || Neri.Month != Hinnant.Month ||
-        Neri.Day != Hinnant.Day || Back != Day || Day - JanuaryFirst != Ours.YearDay ||
+    const int32_t Back = rt::days_from_civil(Ours.year, Ours.month, Ours.day);
+    const int32_t JanuaryFirst = rt::days_from_civil(Ours.year, 0, 1);
+    if (Hinnant.Year != Ours.year || Hinnant.Month != uint32_t(Ours.month + 1) ||
+        Hinnant.Day != uint32_t(Ours.day) || Neri.Year != Hinnant.Year || Neri.Month != Hinnant.Month ||
+        Neri.Day != Hinnant.Day || Back != Day || Day - JanuaryFirst != Ours.year_day ||
         HinnantDaysFromCivil(Hinnant.Year, Hinnant.Month, Hinnant.Day) != Day ||
         NeriDaysFromCivil(Hinnant.Year, Hinnant.Month, Hinnant.Day) != Day) {
       ++CivilDifferences;
@@ -336,7 +337,7 @@ void DaysFromCivilLoop(benchmark::State& State, Convert&& Run) {
 }
 
 void BM_civil_from_days_ours(benchmark::State& State) {
-  CivilFromDaysLoop(State, [](int32_t Days) { return rt::CivilFromDays(Days); });
+  CivilFromDaysLoop(State, [](int32_t Days) { return rt::civil_from_days(Days); });
 }
 void BM_civil_from_days_hinnant(benchmark::State& State) {
   CivilFromDaysLoop(State, [](int32_t Days) { return HinnantCivilFromDays(Days); });
@@ -346,7 +347,7 @@ void BM_civil_from_days_neri(benchmark::State& State) {
 }
 void BM_days_from_civil_ours(benchmark::State& State) {
   DaysFromCivilLoop(State, [](int32_t Year, uint32_t Month, uint32_t Day) {
-    return rt::DaysFromCivil(Year, int32_t(Month) - 1, int32_t(Day));
+    return rt::days_from_civil(Year, int32_t(Month) - 1, int32_t(Day));
   });
 }
 void BM_days_from_civil_hinnant(benchmark::State& State) {
@@ -461,10 +462,10 @@ void PrintTimeCounts() {
     });
   };
   const bench::Counts Civil[2][3] = {
-      {CivilCount([](int32_t Days) { return rt::CivilFromDays(Days); }), CivilCount(HinnantCivilFromDays),
+      {CivilCount([](int32_t Days) { return rt::civil_from_days(Days); }), CivilCount(HinnantCivilFromDays),
        CivilCount(NeriCivilFromDays)},
       {DaysCount([](int32_t Year, uint32_t Month, uint32_t Day) {
-         return rt::DaysFromCivil(Year, int32_t(Month) - 1, int32_t(Day));
+         return rt::days_from_civil(Year, int32_t(Month) - 1, int32_t(Day));
        }),
        DaysCount(HinnantDaysFromCivil), DaysCount(NeriDaysFromCivil)},
   };

@@ -1,6 +1,6 @@
 #include "entry/image_entry.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "shell/shell_context.h"
 
 namespace rt {

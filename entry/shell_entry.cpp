@@ -1,6 +1,6 @@
 #include "entry/shell_entry.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "entry/image_entry.h"
 #include "libc/include/errno.h"
 #include "libc/include/stdio.h"

@@ -25,9 +25,16 @@ inline constexpr UINTN ConsoleFileInfoSize = 88;
 // What a program byte of 0x80 or above becomes on the console.
 inline constexpr CHAR16 ConsoleUnprintable = 0x2591;
 
-// This, OpenMode and Attributes are not used; the descriptor layer calls it with
-// a null This to learn whether a name is a console name. EFI_NO_MAPPING: not a
-// console name. EFI_NOT_FOUND: the system table has no console for the name.
+// The index of a console name in ConsoleNames (exact, case-sensitive), or
+// ConsoleFileCount for any other name.
+UINTN console_index_of(const CHAR16* name);
+inline bool is_console_name(const CHAR16* name) {
+  return console_index_of(name) < ConsoleFileCount;
+}
+
+// This, OpenMode and Attributes are not used; the descriptor layer calls it
+// with a null This for a console name. EFI_NO_MAPPING: not a console name.
+// EFI_NOT_FOUND: the system table has no console for the name.
 // EFI_INVALID_PARAMETER: a null argument, or the output console cannot report
 // its text mode. Every open of one name yields the same handle, whatever the mode.
 EFI_STATUS EFIAPI ConsoleOpen(EFI_FILE_PROTOCOL* This, EFI_FILE_PROTOCOL** NewHandle,

@@ -1,6 +1,7 @@
 // The descriptor table: 20 slots of the runtime block over the console
-// pseudo-files and shell files, and the helpers that the stream and file-status
-// code share with the descriptor calls.
+// pseudo-files and shell files (libc/descriptors.cpp), the helpers that the
+// stream and file-status code share with the descriptor calls, and the name
+// helpers of open (libc/open.cpp).
 #pragma once
 
 #include "libc/include/fcntl.h"
@@ -16,6 +17,8 @@ inline constexpr int OpenRegularOnly = 0x4;
 bool descriptor_is_open(int fd);
 // Marks the lowest free slot reserved and returns its index; -1 when all are in use.
 int reserve_descriptor();
+// Frees a slot, whatever it held; its handle is not closed.
+VOID release_descriptor(int fd);
 // An open descriptor whose handle is one of the console pseudo-files.
 bool descriptor_is_console(int fd);
 // An open descriptor whose handle another in-use slot also holds.

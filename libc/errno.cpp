@@ -1,6 +1,6 @@
 #include "libc/include/errno.h"
 
-#include "libc/status_errno.h"
+#include "libc/error_pair.h"
 #include "uefi/status.h"
 
 namespace rt {
@@ -44,11 +44,39 @@ static_assert(sizeof(ErrorCodeErrno) == (EFI_SECURITY_VIOLATION & ~EFI_ERROR_BIT
 
 }  // namespace
 
-int StatusToErrno(EFI_STATUS Status) {
-  if (Status == EFI_SUCCESS) return 0;
-  if (!EFI_ERROR(Status)) return EIO;
-  EFI_STATUS Code = Status & ~EFI_ERROR_BIT;
-  return Code < sizeof(ErrorCodeErrno) ? ErrorCodeErrno[Code] : EIO;
+int StatusToErrno(EFI_STATUS status) {
+  if (status == EFI_SUCCESS) return 0;
+  if (!EFI_ERROR(status)) return EIO;
+  EFI_STATUS code = status & ~EFI_ERROR_BIT;
+  return code < sizeof(ErrorCodeErrno) ? ErrorCodeErrno[code] : EIO;
 }
+
+int fail_with_status(EFI_STATUS status, int number) {
+  last_efi_status = status;
+  errno = number;
+  return -1;
+}
+
+int fail_with_status(EFI_STATUS status) { return fail_with_status(status, StatusToErrno(status)); }
+
+int fail_with_errno(int number) {
+  errno = number;
+  return -1;
+}
+
+VOID clear_efi_status() { last_efi_status = EFI_SUCCESS; }
+
+VOID note_warning(EFI_STATUS status) { last_efi_status = status; }
+
+VOID clear_error_pair() {
+  errno = 0;
+  last_efi_status = EFI_SUCCESS;
+}
+
+error_pair status_error(EFI_STATUS status) { return {StatusToErrno(status), status}; }
+
+error_pair keep_error_pair() { return {errno, last_efi_status}; }
+
+int restore_error_pair(error_pair kept) { return fail_with_status(kept.status, kept.number); }
 
 }  // namespace rt

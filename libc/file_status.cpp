@@ -1,11 +1,10 @@
 #include "libc/file_status.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/console_file.h"
 #include "libc/descriptors.h"
-#include "libc/include/errno.h"
+#include "libc/error_pair.h"
 #include "libc/runtime_block.h"
-#include "libc/status_errno.h"
 #include "shell/file_ops.h"
 
 namespace rt {
@@ -13,30 +12,35 @@ namespace rt {
 static_assert(sizeof(struct tm) == sizeof(RuntimeBlock::time_scratch),
               "the time scratch holds one struct tm");
 
-int fstat(int fd, struct stat* status) {
-  if (!descriptor_is_open(fd)) {
-    errno = EBADF;
-    last_efi_status = EFI_SUCCESS;
-    return -1;
-  }
-  EFI_FILE_INFO* info;
-  if (descriptor_is_console(fd)) {
-    info = static_cast<EFI_FILE_INFO*>(PoolAllocateZeroed(ConsoleFileInfoSize));
-    if (info != nullptr) {
-      // The console always gives the same record; its status tells nothing more.
-      EFI_FILE_PROTOCOL* console = descriptor_file(fd);
-      UINTN size = ConsoleFileInfoSize;
-      console->GetInfo(console, nullptr, &size, info);
-    }
-  } else {
-    info = FileOpTable.GetFileInfo(
+namespace {
+
+// The information record of an open descriptor, in pool memory, or null. The
+// console always gives the same record; its status tells nothing more.
+EFI_FILE_INFO* read_descriptor_info(int fd) {
+  if (!descriptor_is_console(fd)) {
+    return FileOpTable.GetFileInfo(
         static_cast<SHELL_FILE_HANDLE>(runtime_block->descriptors[fd].handle));
   }
-  EFI_STATUS converted = info_to_status(info, status);
-  errno = StatusToErrno(converted);
-  last_efi_status = converted;
-  if (info != nullptr) PoolFree(info);
-  return errno != 0 ? -1 : 0;
+  auto* info = static_cast<EFI_FILE_INFO*>(PoolAllocateZeroed(ConsoleFileInfoSize));
+  if (info != nullptr) {
+    EFI_FILE_PROTOCOL* console = descriptor_file(fd);
+    UINTN size = ConsoleFileInfoSize;
+    console->GetInfo(console, nullptr, &size, info);
+  }
+  return info;
+}
+
+}  // namespace
+
+int fstat(int fd, struct stat* status) {
+  clear_efi_status();
+  if (!descriptor_is_open(fd)) return fail_with_errno(EBADF);
+  EFI_FILE_INFO* info = read_descriptor_info(fd);
+  const EFI_STATUS converted = info_to_status(info, status);
+  if (info != nullptr) (void)PoolFree(info);
+  if (converted != EFI_SUCCESS) return fail_with_status(converted);
+  clear_error_pair();
+  return 0;
 }
 
 EFI_STATUS info_to_status(const EFI_FILE_INFO* info, struct stat* status) {

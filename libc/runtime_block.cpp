@@ -1,7 +1,7 @@
 #include "libc/runtime_block.h"
 
-#include "entry/firmware.h"
-#include "libc/include/errno.h"
+#include "base/firmware.h"
+#include "libc/error_pair.h"
 
 namespace rt {
 
@@ -11,10 +11,9 @@ BOOLEAN CreateRuntimeBlock() {
   runtime_block = static_cast<RuntimeBlock*>(PoolAllocateZeroed(sizeof(RuntimeBlock)));
   // Without a block the error pair keeps whatever it held.
   if (runtime_block == nullptr) return FALSE;
-  errno = 0;
-  last_efi_status = EFI_SUCCESS;
-  for (UINTN Index = 0; Index < DescriptorCount; ++Index) {
-    runtime_block->descriptors[Index].slot_number = UINT16(Index);
+  clear_error_pair();
+  for (UINTN index = 0; index < DescriptorCount; ++index) {
+    runtime_block->descriptors[index].slot_number = UINT16(index);
   }
   return TRUE;
 }

@@ -14,10 +14,12 @@ struct DescriptorSlot {
   UINT16 slot_number;
 };
 
-inline constexpr UINT32 DescriptorReserved = 0x400000;
-inline constexpr UINT32 DescriptorShellFile = 0x8000;
-inline constexpr UINT32 DescriptorConsole = 0x1A000;
-inline constexpr UINT32 DescriptorPermissions = 0x1FF;
+// The values of type_and_mode. A slot is in use exactly when it is not zero; no
+// code looks at the bits one by one.
+inline constexpr UINT32 DescriptorReserved = 0x400000;  // held by open, not yet filled
+inline constexpr UINT32 DescriptorShellFile = 0x8000;   // the regular-file type of st_mode
+inline constexpr UINT32 DescriptorConsole = 0x1A000;    // a console device, only here
+inline constexpr UINT32 DescriptorPermissions = 0x1FF;  // 0777, every slot's
 
 struct ConsoleFile {
   UINT32 Signature;
@@ -30,7 +32,8 @@ struct ConsoleFile {
   EFI_FILE_PROTOCOL FileProtocol;
 };
 
-inline constexpr UINT32 ConsoleFileSignature = 0x62416F49;  // "IoAb"
+// The bytes "IoAb": every console operation refuses an object without them.
+inline constexpr UINT32 ConsoleFileSignature = 0x62416F49;
 
 inline constexpr UINTN DescriptorCount = 20;
 inline constexpr UINTN ConsoleFileCount = 3;

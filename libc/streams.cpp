@@ -1,8 +1,8 @@
 #include "libc/streams.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/descriptors.h"
-#include "libc/include/errno.h"
+#include "libc/error_pair.h"
 #include "libc/include/sys/stat.h"
 #include "libc/runtime_block.h"
 
@@ -34,26 +34,140 @@ constexpr FILE initial_standard_record(int index) {
 
 FILE* stream_of(void* context) { return static_cast<FILE*>(context); }
 
+// Frees the pool memory the stream holds: its own buffer, a push-back buffer
+// that is not the inline area, and the auxiliary buffer.
+VOID free_buffers(FILE* stream) {
+  if ((stream->stream_flags & STREAM_OWNS_BUFFER) != 0) PoolFree(stream->buffer_base);
+  StreamExtension* extension = stream->extension;
+  if (extension->pushback_buffer != nullptr) {
+    if (extension->pushback_buffer != stream->inline_area) PoolFree(extension->pushback_buffer);
+    extension->pushback_buffer = nullptr;
+  }
+  if (stream->aux_buffer != nullptr) {
+    PoolFree(stream->aux_buffer);
+    stream->aux_buffer = nullptr;
+  }
+}
+
 // Drops whatever buffer, push-back buffer and auxiliary buffer the stream had.
 VOID release_buffering(FILE* stream) {
-  if ((stream->stream_flags & STREAM_OWNS_BUFFER) != 0) PoolFree(stream->buffer_base);
+  free_buffers(stream);
   stream->buffer_base = nullptr;
   stream->buffer_position = nullptr;
   stream->read_count = 0;
   stream->write_room = 0;
   stream->buffer_size = 0;
   stream->buffer_counter = 0;
-  StreamExtension* extension = stream->extension;
-  if (extension->pushback_buffer != nullptr) {
-    if (extension->pushback_buffer != stream->inline_area) PoolFree(extension->pushback_buffer);
-    extension->pushback_buffer = nullptr;
-  }
-  extension->pushback_size = 0;
-  if (stream->aux_buffer != nullptr) {
-    PoolFree(stream->aux_buffer);
-    stream->aux_buffer = nullptr;
-  }
+  stream->extension->pushback_size = 0;
   stream->aux_buffer_size = 0;
+}
+
+// What a freopen mode asks for: the stream's flags and the open's.
+struct stream_mode {
+  UINT16 stream_flags;
+  int open_flags;
+};
+
+// "r", "w" (create, truncate) or "a" (create, append), then '+' (read and
+// write) and 'f' (regular files only) anywhere after; false for any other
+// first letter.
+bool parse_mode(const char* mode, stream_mode* parsed) {
+  switch (mode[0]) {
+    case 'r':
+      *parsed = {STREAM_READ, O_RDONLY};
+      break;
+    case 'w':
+      *parsed = {STREAM_WRITE, O_WRONLY | O_CREAT | O_TRUNC};
+      break;
+    case 'a':
+      *parsed = {STREAM_WRITE, O_WRONLY | O_CREAT | O_APPEND};
+      break;
+    default:
+      return false;
+  }
+  for (const char* letter = mode + 1; *letter != '\0'; ++letter) {
+    if (*letter == '+') {
+      parsed->stream_flags = STREAM_READ_WRITE;
+      parsed->open_flags = (parsed->open_flags & ~O_ACCMODE) | O_RDWR;
+    } else if (*letter == 'f') {
+      parsed->open_flags |= OpenRegularOnly;
+    }
+  }
+  return true;
+}
+
+// What a stream keeps while freopen opens its new file: whether its old
+// descriptor is still open, and the number it keeps (-1: none).
+struct held_descriptor {
+  bool is_open;
+  int wanted;
+};
+
+// Readies the stream for its new file: a free record is held, so that it
+// counts as in use while it is opened; a record in use is flushed, and its
+// descriptor closed when there is no number to keep.
+held_descriptor detach(FILE* stream) {
+  if (stream->stream_flags == 0) {
+    stream->stream_flags = STREAM_HELD;
+    return {false, -1};
+  }
+  if ((stream->stream_flags & STREAM_WRITE) != 0) flush_stream(stream);
+  held_descriptor held = {stream->close_hook != nullptr, stream->file_number};
+  if (held.wanted < 0 && held.is_open) {
+    stream->close_hook(stream->hook_context);
+    held.is_open = false;
+  }
+  return held;
+}
+
+// Opens the new file, the stream's own descriptor given up when every one is
+// taken; then closes the old descriptor unless it is the new one, and drops
+// the stream's buffers. The descriptor, or -1 with the open's error pair:
+// the closes would overwrite it.
+int open_for_stream(FILE* stream, const char* name, int open_flags, held_descriptor* held) {
+  int fd = open(name, open_flags);
+  if (fd < 0 && held->is_open && (errno == ENFILE || errno == EMFILE)) {
+    stream->close_hook(stream->hook_context);
+    held->is_open = false;
+    fd = open(name, open_flags);
+  }
+  const error_pair opened = keep_error_pair();
+  if (held->is_open && fd != held->wanted) stream->close_hook(stream->hook_context);
+  release_buffering(stream);
+  if (fd < 0) (void)restore_error_pair(opened);
+  return fd;
+}
+
+// For the 'f' letter: whether fd is a regular file. When it is not, or its
+// status cannot be read, fd is closed and the error pair says why.
+bool keep_if_regular(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    const error_pair failed = keep_error_pair();
+    close(fd);
+    (void)restore_error_pair(failed);
+    return false;
+  }
+  if ((status.st_mode & S_IFMT) == S_IFREG) return true;
+  close(fd);
+  (void)fail_with_errno(EFTYPE);
+  return false;
+}
+
+// The stream on its new descriptor, moved onto the number the stream keeps.
+VOID attach(FILE* stream, int fd, const stream_mode& mode, int wanted) {
+  if (wanted >= 0 && wanted != fd && dup2(fd, wanted) >= 0) {
+    close(fd);
+    fd = wanted;
+  }
+  stream->stream_flags = mode.stream_flags;
+  stream->file_number = static_cast<INT16>(fd);
+  stream->hook_context = stream;
+  stream->close_hook = stream_close;
+  stream->read_hook = stream_read;
+  stream->seek_hook = stream_seek;
+  stream->write_hook = stream_write;
+  if ((mode.open_flags & O_APPEND) != 0) stream->seek_hook(stream, 0, SEEK_END);
 }
 
 }  // namespace
@@ -93,124 +207,33 @@ VOID stream_init() {
 }
 
 FILE* freopen(const char* name, const char* mode, FILE* stream) {
-  UINT16 new_flags;
-  int open_flags;
-  switch (mode[0]) {
-    case 'r':
-      new_flags = STREAM_READ;
-      open_flags = O_RDONLY;
-      break;
-    case 'w':
-      new_flags = STREAM_WRITE;
-      open_flags = O_WRONLY | O_CREAT | O_TRUNC;
-      break;
-    case 'a':
-      new_flags = STREAM_WRITE;
-      open_flags = O_WRONLY | O_CREAT | O_APPEND;
-      break;
-    default:
-      errno = EINVAL;
-      fclose(stream);
-      return nullptr;
-  }
-  for (const char* letter = mode + 1; *letter != '\0'; ++letter) {
-    if (*letter == '+') {
-      new_flags = STREAM_READ_WRITE;
-      open_flags = (open_flags & ~O_ACCMODE) | O_RDWR;
-    } else if (*letter == 'f') {
-      open_flags |= OpenRegularOnly;
-    }
-  }
-  if (!streams_initialised) stream_init();
-
-  bool is_open = false;
-  int wanted = -1;  // the descriptor number the stream keeps, when it has one
-  if (stream->stream_flags == 0) {
-    stream->stream_flags = STREAM_HELD;  // counts as in use while it is opened
-  } else {
-    if ((stream->stream_flags & STREAM_WRITE) != 0) flush_stream(stream);
-    is_open = stream->close_hook != nullptr;
-    wanted = stream->file_number;
-    if (wanted < 0 && is_open) {
-      stream->close_hook(stream->hook_context);
-      is_open = false;
-    }
-  }
-
-  int fd = open(name, open_flags);
-  if (fd < 0 && is_open && (errno == ENFILE || errno == EMFILE)) {
-    // Every descriptor is taken: the stream's own one makes room.
-    stream->close_hook(stream->hook_context);
-    is_open = false;
-    fd = open(name, open_flags);
-  }
-  // The closes below reset last_efi_status; a failure keeps the open's reason whole.
-  const int open_errno = errno;
-  const EFI_STATUS open_status = last_efi_status;
-  if (is_open && fd != wanted) stream->close_hook(stream->hook_context);
-  release_buffering(stream);
-  if (fd < 0) {
-    stream->stream_flags = 0;
-    errno = open_errno;
-    last_efi_status = open_status;
+  stream_mode parsed = {};
+  if (!parse_mode(mode, &parsed)) {
+    (void)fail_with_errno(EINVAL);
+    fclose(stream);
     return nullptr;
   }
-
-  if ((open_flags & OpenRegularOnly) != 0) {
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
-      const int stat_errno = errno;
-      const EFI_STATUS stat_status = last_efi_status;
-      close(fd);
-      errno = stat_errno;
-      last_efi_status = stat_status;
-      stream->stream_flags = 0;
-      return nullptr;
-    }
-    if ((status.st_mode & S_IFMT) != S_IFREG) {
-      close(fd);
-      errno = EFTYPE;
-      stream->stream_flags = 0;
-      return nullptr;
-    }
+  if (!streams_initialised) stream_init();
+  held_descriptor held = detach(stream);
+  const int fd = open_for_stream(stream, name, parsed.open_flags, &held);
+  if (fd < 0 || ((parsed.open_flags & OpenRegularOnly) != 0 && !keep_if_regular(fd))) {
+    stream->stream_flags = 0;
+    return nullptr;
   }
-
-  // Keep the stream's number: move the new descriptor onto it.
-  if (wanted >= 0 && wanted != fd && dup2(fd, wanted) >= 0) {
-    close(fd);
-    fd = wanted;
-  }
-
-  stream->stream_flags = new_flags;
-  stream->file_number = static_cast<INT16>(fd);
-  stream->hook_context = stream;
-  stream->close_hook = stream_close;
-  stream->read_hook = stream_read;
-  stream->seek_hook = stream_seek;
-  stream->write_hook = stream_write;
-  if ((open_flags & O_APPEND) != 0) stream->seek_hook(stream, 0, SEEK_END);
+  attach(stream, fd, parsed, held.wanted);
   return stream;
 }
 
 int fclose(FILE* stream) {
   if (stream->stream_flags == 0) {
-    errno = EBADF;
+    (void)fail_with_errno(EBADF);
     return EOF;
   }
   int result = (stream->stream_flags & STREAM_WRITE) != 0 ? flush_stream(stream) : 0;
   if (stream->close_hook != nullptr && stream->close_hook(stream->hook_context) < 0) {
     result = EOF;
   }
-  if ((stream->stream_flags & STREAM_OWNS_BUFFER) != 0) PoolFree(stream->buffer_base);
-  StreamExtension* extension = stream->extension;
-  if (extension->pushback_buffer != nullptr) {
-    if (extension->pushback_buffer != stream->inline_area) PoolFree(extension->pushback_buffer);
-    extension->pushback_buffer = nullptr;
-  }
-  if (stream->aux_buffer != nullptr) {
-    PoolFree(stream->aux_buffer);
-    stream->aux_buffer = nullptr;
-  }
+  free_buffers(stream);
   stream->file_number = -1;
   stream->stream_flags = 0;
   stream->write_room = 0;
@@ -231,7 +254,7 @@ int fflush(FILE* stream) {
     return result;
   }
   if ((stream->stream_flags & (STREAM_WRITE | STREAM_READ_WRITE)) == 0) {
-    errno = EBADF;
+    (void)fail_with_errno(EBADF);
     return EOF;
   }
   return flush_stream(stream);

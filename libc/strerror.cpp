@@ -1,6 +1,6 @@
 #include "libc/include/string.h"
 
-#include "libc/include/errno.h"
+#include "libc/error_pair.h"
 #include "print/format.h"
 
 namespace rt {
@@ -112,12 +112,12 @@ constexpr char ErrorTexts[] =
 
 constexpr unsigned ErrorTextCount = 99;
 
-constexpr unsigned CountTexts() {
-  unsigned Count = 0;
-  for (char Character : ErrorTexts) Count += Character == 0 ? 1 : 0;
-  return Count;
+constexpr unsigned count_texts() {
+  unsigned count = 0;
+  for (char character : ErrorTexts) count += character == 0 ? 1 : 0;
+  return count;
 }
-static_assert(CountTexts() == ErrorTextCount, "one text for each number 0..98");
+static_assert(count_texts() == ErrorTextCount, "one text for each number 0..98");
 
 // The texts packed five bits a character, least significant bits first: a
 // code for each lower-case letter and the space, the letter codes after a
@@ -132,145 +132,145 @@ constexpr UINT32 ShiftCode = 28;
 constexpr UINT32 EscapeCode = 29;
 constexpr char OtherCharacters[] = "-'/:.68";  // after EscapeCode, 1 for the first
 
-constexpr bool IsLower(char Character) { return Character >= 'a' && Character <= 'z'; }
-constexpr bool IsUpper(char Character) { return Character >= 'A' && Character <= 'Z'; }
+constexpr bool is_lower(char character) { return character >= 'a' && character <= 'z'; }
+constexpr bool is_upper(char character) { return character >= 'A' && character <= 'Z'; }
 
-constexpr UINT32 OtherCode(char Character) {
-  for (UINT32 Index = 0; OtherCharacters[Index] != 0; ++Index) {
-    if (OtherCharacters[Index] == Character) return Index + 1;
+constexpr UINT32 other_code(char character) {
+  for (UINT32 index = 0; OtherCharacters[index] != 0; ++index) {
+    if (OtherCharacters[index] == character) return index + 1;
   }
   return 0;
 }
 
-// Calls Emit with each code of the packed texts, in order.
-template <typename Emitter>
-constexpr void EncodeTexts(Emitter Emit) {
-  bool First = true;
-  for (UINTN Index = 0; Index < sizeof(ErrorTexts); ++Index) {
-    const char Character = ErrorTexts[Index];
-    if (Character == 0) {
-      Emit(EndCode);
-    } else if (Character == ' ') {
-      Emit(SpaceCode);
-    } else if (IsLower(Character)) {
-      Emit(UINT32(Character - 'a' + 1));
-    } else if (IsUpper(Character)) {
-      if (!First) Emit(ShiftCode);
-      Emit(UINT32(Character - 'A' + 1));
+// Calls emit with each code of the packed texts, in order.
+template <typename emitter>
+constexpr void encode_texts(emitter emit) {
+  bool first = true;
+  for (UINTN index = 0; index < sizeof(ErrorTexts); ++index) {
+    const char character = ErrorTexts[index];
+    if (character == 0) {
+      emit(EndCode);
+    } else if (character == ' ') {
+      emit(SpaceCode);
+    } else if (is_lower(character)) {
+      emit(UINT32(character - 'a' + 1));
+    } else if (is_upper(character)) {
+      if (!first) emit(ShiftCode);
+      emit(UINT32(character - 'A' + 1));
     } else {
-      Emit(EscapeCode);
-      Emit(OtherCode(Character));
+      emit(EscapeCode);
+      emit(other_code(character));
     }
-    First = Character == 0;
+    first = character == 0;
   }
 }
 
-constexpr UINTN CountCodes() {
-  UINTN Count = 0;
-  EncodeTexts([&Count](UINT32) { ++Count; });
-  return Count;
+constexpr UINTN count_codes() {
+  UINTN count = 0;
+  encode_texts([&count](UINT32) { ++count; });
+  return count;
 }
 
-constexpr bool EveryCharacterHasACode() {
-  bool First = true;
-  for (char Character : ErrorTexts) {
-    if (First && Character != 0 && !IsUpper(Character)) return false;
-    if (Character != 0 && Character != ' ' && !IsLower(Character) && !IsUpper(Character) &&
-        OtherCode(Character) == 0) {
+constexpr bool every_character_has_a_code() {
+  bool first = true;
+  for (char character : ErrorTexts) {
+    if (first && character != 0 && !is_upper(character)) return false;
+    if (character != 0 && character != ' ' && !is_lower(character) && !is_upper(character) &&
+        other_code(character) == 0) {
       return false;
     }
-    First = Character == 0;
+    first = character == 0;
   }
   return true;
 }
-static_assert(EveryCharacterHasACode(), "texts start upper case; other characters are listed");
+static_assert(every_character_has_a_code(), "texts start upper case; other characters are listed");
 
 // One byte more than the codes need, so that a code is always read from two bytes.
-struct PackedTexts {
-  UINT8 Bytes[(CountCodes() * 5 + 7) / 8 + 1];
+struct packed_texts {
+  UINT8 bytes[(count_codes() * 5 + 7) / 8 + 1];
 };
 
-constexpr PackedTexts PackTexts() {
-  PackedTexts Packed = {};
-  UINTN Bit = 0;
-  EncodeTexts([&Packed, &Bit](UINT32 Code) {
-    Packed.Bytes[Bit / 8] = UINT8(Packed.Bytes[Bit / 8] | (Code << (Bit % 8)));
-    Packed.Bytes[Bit / 8 + 1] = UINT8(Packed.Bytes[Bit / 8 + 1] | (Code >> (8 - Bit % 8)));
-    Bit += 5;
+constexpr packed_texts pack_texts() {
+  packed_texts Packed = {};
+  UINTN bit = 0;
+  encode_texts([&Packed, &bit](UINT32 code) {
+    Packed.bytes[bit / 8] = UINT8(Packed.bytes[bit / 8] | (code << (bit % 8)));
+    Packed.bytes[bit / 8 + 1] = UINT8(Packed.bytes[bit / 8 + 1] | (code >> (8 - bit % 8)));
+    bit += 5;
   });
   return Packed;
 }
 
-constexpr PackedTexts Packed = PackTexts();
+constexpr packed_texts Packed = pack_texts();
 
 // Reads the texts back, code by code.
-struct TextReader {
-  UINT32 Bit;
+struct text_reader {
+  UINT32 bit;
 
-  constexpr UINT32 NextCode() {
-    const UINT32 Pair = UINT32(Packed.Bytes[Bit / 8]) | UINT32(Packed.Bytes[Bit / 8 + 1]) << 8;
-    const UINT32 Code = (Pair >> (Bit % 8)) & 31;
-    Bit += 5;
-    return Code;
+  constexpr UINT32 next_code() {
+    const UINT32 pair = UINT32(Packed.bytes[bit / 8]) | UINT32(Packed.bytes[bit / 8 + 1]) << 8;
+    const UINT32 code = (pair >> (bit % 8)) & 31;
+    bit += 5;
+    return code;
   }
 
-  // Positions the reader at the start of the text of Number (0..98).
-  constexpr void Seek(UINT32 Number) {
-    Bit = 0;
-    for (; Number > 0; --Number) {
-      while (NextCode() != EndCode) {
+  // Positions the reader at the start of the text of number (0..98).
+  constexpr void seek(UINT32 number) {
+    bit = 0;
+    for (; number > 0; --number) {
+      while (next_code() != EndCode) {
       }
     }
   }
 
-  // The next character; Upper for the first of a text.
-  constexpr char NextCharacter(bool Upper) {
-    UINT32 Code = NextCode();
-    if (Code == EndCode) return 0;
-    if (Code == SpaceCode) return ' ';
-    if (Code == EscapeCode) return OtherCharacters[NextCode() - 1];
-    if (Code == ShiftCode) {
-      Upper = true;
-      Code = NextCode();
+  // The next character; upper for the first of a text.
+  constexpr char next_character(bool upper) {
+    UINT32 code = next_code();
+    if (code == EndCode) return 0;
+    if (code == SpaceCode) return ' ';
+    if (code == EscapeCode) return OtherCharacters[next_code() - 1];
+    if (code == ShiftCode) {
+      upper = true;
+      code = next_code();
     }
-    return char((Upper ? 'A' : 'a') + Code - 1);
+    return char((upper ? 'A' : 'a') + code - 1);
   }
 };
 
 // Every text reads back as it stands above.
-constexpr bool TextsReadBack() {
-  TextReader Reader = {0};
-  for (UINTN Index = 0; Index < sizeof(ErrorTexts); ++Index) {
-    const bool First = Index == 0 || ErrorTexts[Index - 1] == 0;
-    if (Reader.NextCharacter(First) != ErrorTexts[Index]) return false;
+constexpr bool texts_read_back() {
+  text_reader reader = {0};
+  for (UINTN index = 0; index < sizeof(ErrorTexts); ++index) {
+    const bool first = index == 0 || ErrorTexts[index - 1] == 0;
+    if (reader.next_character(first) != ErrorTexts[index]) return false;
   }
   return true;
 }
-static_assert(TextsReadBack());
+static_assert(texts_read_back());
 
 // Every text fits, so strerror never meets ERANGE.
-constinit char StaticText[256] = {};
+constinit char static_text[256] = {};
 
 }  // namespace
 
-int strerror_r(int ErrNum, char* Buffer, size_t Length) {
-  if (unsigned(ErrNum) >= ErrorTextCount) {
-    FormatNarrow(Buffer, Length, "Unknown Error: %d.", ErrNum);
+int strerror_r(int errnum, char* buffer, size_t length) {
+  if (unsigned(errnum) >= ErrorTextCount) {
+    FormatNarrow(buffer, length, "Unknown Error: %d.", errnum);
     return EINVAL;
   }
-  TextReader Reader = {0};
-  Reader.Seek(UINT32(ErrNum));
-  for (size_t Index = 0; Index < Length; ++Index) {
-    Buffer[Index] = Reader.NextCharacter(Index == 0);
-    if (Buffer[Index] == 0) return 0;
+  text_reader reader = {0};
+  reader.seek(UINT32(errnum));
+  for (size_t index = 0; index < length; ++index) {
+    buffer[index] = reader.next_character(index == 0);
+    if (buffer[index] == 0) return 0;
   }
   return ERANGE;
 }
 
-char* strerror(int ErrNum) {
-  int Result = strerror_r(ErrNum, StaticText, sizeof(StaticText));
-  if (Result != 0) errno = Result;
-  return StaticText;
+char* strerror(int errnum) {
+  const int result = strerror_r(errnum, static_text, sizeof(static_text));
+  if (result != 0) (void)fail_with_errno(result);
+  return static_text;
 }
 
 }  // namespace rt

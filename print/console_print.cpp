@@ -1,6 +1,6 @@
 #include "print/console_print.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "print/format.h"
 #include "uefi/status.h"
 #include "uefi/system_table.h"
@@ -21,7 +21,7 @@ UINT32 ConsolePrintTo(const CHAR16* Format, va_list* VarArgs,
   if (Console != nullptr && Count > 0 && EFI_ERROR(Console->OutputString(Console, Buffer))) {
     Count = 0;
   }
-  FirmwareContext.BootServices->FreePool(Buffer);
+  (void)PoolFree(Buffer);
   return Count;
 }
 

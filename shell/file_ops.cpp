@@ -1,6 +1,6 @@
 #include "shell/file_ops.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 
 namespace rt {
 
@@ -20,7 +20,7 @@ EFI_FILE_INFO* ReadFileInfo(SHELL_FILE_HANDLE FileHandle) {
   auto* Info = static_cast<EFI_FILE_INFO*>(PoolAllocateZeroed(Size));
   if (Info == nullptr) return nullptr;
   if (EFI_ERROR(FileHandle->GetInfo(FileHandle, &EFI_FILE_INFO_ID, &Size, Info))) {
-    (void)FirmwareContext.BootServices->FreePool(Info);
+    (void)PoolFree(Info);
     return nullptr;
   }
   return Info;
@@ -30,7 +30,7 @@ EFI_STATUS HandleIsDirectory(SHELL_FILE_HANDLE FileHandle) {
   EFI_FILE_INFO* Info = ReadFileInfo(FileHandle);
   if (Info == nullptr) return EFI_INVALID_PARAMETER;
   EFI_STATUS Status = (Info->Attribute & EFI_FILE_DIRECTORY) != 0 ? EFI_SUCCESS : EFI_NOT_FOUND;
-  (void)FirmwareContext.BootServices->FreePool(Info);
+  (void)PoolFree(Info);
   return Status;
 }
 
@@ -71,7 +71,7 @@ EFI_STATUS EFIAPI FileGetSize(SHELL_FILE_HANDLE Handle, UINT64* Size) {
   EFI_FILE_INFO* Info = ReadFileInfo(Handle);
   if (Info == nullptr) return EFI_DEVICE_ERROR;
   *Size = Info->FileSize;
-  (void)FirmwareContext.BootServices->FreePool(Info);
+  (void)PoolFree(Info);
   return EFI_SUCCESS;
 }
 

@@ -1,12 +1,12 @@
 #include "shell/shell_context.h"
 
 #include "base/base.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "shell/file_ops.h"
 
 namespace rt {
 
-constinit ShellContextValues ShellContext = {};
+constinit ShellInterfaces ShellContext = {};
 
 namespace {
 
@@ -35,12 +35,35 @@ BOOLEAN IsSigned(const EFI_SHELL_ENVIRONMENT2* Environment) {
              : FALSE;
 }
 
+// The handles that carry Protocol, in pool memory that the caller frees, and
+// their count. Only "too small" sizes a handle list; any other first answer,
+// success included, leaves none to scan.
+EFI_STATUS LocateHandles(const EFI_GUID& Protocol, EFI_HANDLE** Handles, UINTN* Count) {
+  EFI_BOOT_SERVICES* BootServices = FirmwareContext.BootServices;
+  UINTN Size = 0;
+  EFI_STATUS Status = BootServices->LocateHandle(ByProtocol, &Protocol, nullptr, &Size, nullptr);
+  if (Status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
+  auto* Found = static_cast<EFI_HANDLE*>(PoolAllocateZeroed(Size));
+  if (Found == nullptr) return EFI_OUT_OF_RESOURCES;
+  const UINTN Capacity = Size;
+  Status = BootServices->LocateHandle(ByProtocol, &Protocol, nullptr, &Size, Found);
+  if (EFI_ERROR(Status)) {
+    (void)PoolFree(Found);
+    return Status;
+  }
+  // The scan stays within the buffer, whatever size the second answer claims.
+  *Handles = Found;
+  *Count = (Size < Capacity ? Size : Capacity) / sizeof(EFI_HANDLE);
+  return EFI_SUCCESS;
+}
+
 }  // namespace
 
 BOOLEAN GuidEqual(const EFI_GUID* First, const EFI_GUID* Second) {
-  const auto* A = reinterpret_cast<const UINT8*>(First);
-  const auto* B = reinterpret_cast<const UINT8*>(Second);
-  return ReadUnaligned64(A) == ReadUnaligned64(B) && ReadUnaligned64(A + 8) == ReadUnaligned64(B + 8)
+  const auto* FirstBytes = reinterpret_cast<const UINT8*>(First);
+  const auto* SecondBytes = reinterpret_cast<const UINT8*>(Second);
+  return ReadUnaligned64(FirstBytes) == ReadUnaligned64(SecondBytes) &&
+                 ReadUnaligned64(FirstBytes + 8) == ReadUnaligned64(SecondBytes + 8)
              ? TRUE
              : FALSE;
 }
@@ -55,25 +78,10 @@ EFI_STATUS FindLegacyEnvironment(EFI_HANDLE ImageHandle) {
     return EFI_SUCCESS;
   }
 
-  EFI_BOOT_SERVICES* BootServices = FirmwareContext.BootServices;
-  UINTN Size = 0;
-  EFI_STATUS Status = BootServices->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr,
-                                                 &Size, nullptr);
-  // Only "too small" sizes a handle list; any other answer, success included,
-  // leaves none to scan.
-  if (Status != EFI_BUFFER_TOO_SMALL) return EFI_ERROR(Status) ? Status : EFI_NOT_FOUND;
-  auto* Handles = static_cast<EFI_HANDLE*>(PoolAllocateZeroed(Size));
-  if (Handles == nullptr) return EFI_OUT_OF_RESOURCES;
-  const UINTN Capacity = Size;
-  Status = BootServices->LocateHandle(ByProtocol, &EFI_SHELL_ENVIRONMENT2_GUID, nullptr, &Size,
-                                      Handles);
-  if (EFI_ERROR(Status)) {
-    (void)BootServices->FreePool(Handles);
-    return Status;
-  }
-
-  // The scan stays within the buffer, whatever size the second answer claims.
-  const UINTN Count = (Size < Capacity ? Size : Capacity) / sizeof(EFI_HANDLE);
+  EFI_HANDLE* Handles = nullptr;
+  UINTN Count = 0;
+  EFI_STATUS Status = LocateHandles(EFI_SHELL_ENVIRONMENT2_GUID, &Handles, &Count);
+  if (EFI_ERROR(Status)) return Status;
   EFI_STATUS Result = EFI_NOT_FOUND;
   for (UINTN Index = 0; Index < Count; ++Index) {
     Environment = OpenOrNull<EFI_SHELL_ENVIRONMENT2>(Handles[Index], EFI_SHELL_ENVIRONMENT2_GUID);
@@ -84,7 +92,7 @@ EFI_STATUS FindLegacyEnvironment(EFI_HANDLE ImageHandle) {
       break;
     }
   }
-  (void)BootServices->FreePool(Handles);
+  (void)PoolFree(Handles);
   return Result;
 }
 

@@ -5,7 +5,8 @@
 
 namespace rt {
 
-struct ShellContextValues {
+// The interfaces that discovery found; null where it found none.
+struct ShellInterfaces {
   EFI_SHELL_PROTOCOL* ShellProtocol;
   EFI_SHELL_PARAMETERS_PROTOCOL* ShellParameters;
   EFI_SHELL_ENVIRONMENT2* LegacyEnvironment;
@@ -16,7 +17,7 @@ struct ShellContextValues {
 };
 
 // Written by the constructor and the destructor only.
-extern constinit ShellContextValues ShellContext;
+extern constinit ShellInterfaces ShellContext;
 
 // Constructor-list entry: clears the context and discovers; the status is discarded.
 EFI_STATUS ShellConstructor(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);

@@ -1,7 +1,7 @@
 #include "shell/shell_files.h"
 
 #include "base/base.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "shell/file_ops.h"
 #include "shell/shell_context.h"
 

@@ -21,22 +21,22 @@ inline constexpr INT32 CivilLastYear = 2108;
 
 // Days since the epoch of a calendar-valid date (month 0..11, day within its
 // month) in a year from CivilFirstYear to CivilLastYear.
-constexpr INT32 DaysFromCivil(INT32 Year, INT32 Month, INT32 Day) {
-  const UINT32 MarchYear = UINT32(Year) - (Month < 2 ? 1 : 0);
-  const UINT32 MarchMonth = UINT32(Month < 2 ? Month + 10 : Month - 2);
-  return INT32(MarchYear * 365 + MarchYear / 4 - MarchYear / 100 + MarchYear / 400 +
-               (153 * MarchMonth + 2) / 5 + UINT32(Day) - 1) -
+constexpr INT32 days_from_civil(INT32 year, INT32 month, INT32 day) {
+  const UINT32 march_year = UINT32(year) - (month < 2 ? 1 : 0);
+  const UINT32 march_month = UINT32(month < 2 ? month + 10 : month - 2);
+  return INT32(march_year * 365 + march_year / 4 - march_year / 100 + march_year / 400 +
+               (153 * march_month + 2) / 5 + UINT32(day) - 1) -
          CivilDaysFromMarch0To1970;
 }
-static_assert(DaysFromCivil(1970, 0, 1) == 0 && DaysFromCivil(2000, 0, 1) == 10957);
-static_assert(DaysFromCivil(2000, 2, 1) - DaysFromCivil(2000, 1, 1) == 29);
-static_assert(DaysFromCivil(1900, 2, 1) - DaysFromCivil(1900, 1, 1) == 28);
+static_assert(days_from_civil(1970, 0, 1) == 0 && days_from_civil(2000, 0, 1) == 10957);
+static_assert(days_from_civil(2000, 2, 1) - days_from_civil(2000, 1, 1) == 29);
+static_assert(days_from_civil(1900, 2, 1) - days_from_civil(1900, 1, 1) == 28);
 
-struct CivilDate {
-  INT32 Year;
-  INT32 Month;    // 0..11
-  INT32 Day;      // 1..31
-  INT32 YearDay;  // 0..365, from 1 January
+struct civil_date {
+  INT32 year;
+  INT32 month;     // 0..11
+  INT32 day;       // 1..31
+  INT32 year_day;  // 0..365, from 1 January
 };
 
 // From 1 January 1901 to 31 December 2099 every fourth year is a leap year,
@@ -55,35 +55,35 @@ inline constexpr INT32 CivilDaysFrom1900March = 25508;
 // the day of the century from four times the days since 1 March of year 0;
 // the year of the century and its day from one 32-by-32-bit product; month
 // and day from one more. Inline in its one caller, the conversion.
-__attribute__((always_inline)) constexpr CivilDate CivilFromDays(INT32 Days) {
-  UINT32 Century = 19;
-  UINT32 Quarters = 4 * UINT32(Days + CivilDaysFrom1900March) + 3;
-  if (UINT32(Days - CivilQuadrennialFirst) > UINT32(CivilQuadrennialLast - CivilQuadrennialFirst)) {
-    Quarters = 4 * UINT32(Days + CivilDaysFromMarch0To1970) + 3;
-    Century = Quarters / CivilDaysPer400Years;
-    Quarters = (Quarters % CivilDaysPer400Years) | 3;
+__attribute__((always_inline)) constexpr civil_date civil_from_days(INT32 days) {
+  UINT32 century = 19;
+  UINT32 quarters = 4 * UINT32(days + CivilDaysFrom1900March) + 3;
+  if (UINT32(days - CivilQuadrennialFirst) > UINT32(CivilQuadrennialLast - CivilQuadrennialFirst)) {
+    quarters = 4 * UINT32(days + CivilDaysFromMarch0To1970) + 3;
+    century = quarters / CivilDaysPer400Years;
+    quarters = (quarters % CivilDaysPer400Years) | 3;
   }
-  const UINT64 Product = UINT64(2939745) * Quarters;
-  const UINT32 YearOfCentury = UINT32(Product >> 32);
-  const UINT32 DayOfYear = UINT32(Product) / 2939745 / 4;  // from 1 March
-  const UINT32 MonthAndDay = 2141 * DayOfYear + 197913;     // month 3..14 above, day below
-  const INT32 Year = INT32(100 * Century + YearOfCentury);
-  CivilDate Date = {};
-  Date.Day = INT32((MonthAndDay & 0xFFFF) / 2141) + 1;
-  if (DayOfYear < 306) {
+  const UINT64 product = UINT64(2939745) * quarters;
+  const UINT32 year_of_century = UINT32(product >> 32);
+  const UINT32 day_of_year = UINT32(product) / 2939745 / 4;  // from 1 March
+  const UINT32 month_and_day = 2141 * day_of_year + 197913;  // month 3..14 above, day below
+  const INT32 year = INT32(100 * century + year_of_century);
+  civil_date date = {};
+  date.day = INT32((month_and_day & 0xFFFF) / 2141) + 1;
+  if (day_of_year < 306) {
     // March to December of the year counted from March.
-    const bool Leap = (YearOfCentury & 3) == 0 && (YearOfCentury != 0 || (Century & 3) == 0);
-    Date.Year = Year;
-    Date.Month = INT32(MonthAndDay >> 16) - 1;
-    Date.YearDay = INT32(DayOfYear) + 59 + (Leap ? 1 : 0);
+    const bool leap = (year_of_century & 3) == 0 && (year_of_century != 0 || (century & 3) == 0);
+    date.year = year;
+    date.month = INT32(month_and_day >> 16) - 1;
+    date.year_day = INT32(day_of_year) + 59 + (leap ? 1 : 0);
   } else {
-    Date.Year = Year + 1;
-    Date.Month = INT32(MonthAndDay >> 16) - 13;
-    Date.YearDay = INT32(DayOfYear) - 306;
+    date.year = year + 1;
+    date.month = INT32(month_and_day >> 16) - 13;
+    date.year_day = INT32(day_of_year) - 306;
   }
-  return Date;
+  return date;
 }
-static_assert(CivilFromDays(0).Year == 1970 && CivilFromDays(0).YearDay == 0);
-static_assert(CivilFromDays(11016).Month == 1 && CivilFromDays(11016).Day == 29);  // 2000-02-29
+static_assert(civil_from_days(0).year == 1970 && civil_from_days(0).year_day == 0);
+static_assert(civil_from_days(11016).month == 1 && civil_from_days(11016).day == 29);  // 2000-02-29
 
 }  // namespace rt

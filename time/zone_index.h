@@ -17,9 +17,9 @@ struct zone_index_values {
   // Null: nothing indexed, or a table that descends somewhere, for which the
   // buckets would not be exact.
   const zone_rules* record;
-  INT32 transition_count;    // as indexed; a change makes the index stale
+  INT32 transition_count;  // as indexed; a change makes the index stale
   INT32 type_count;
-  INT32 default_type;    // in effect before the first transition
+  INT32 default_type;      // in effect before the first transition
   // Every type that a lookup can give, when there are few enough; else count 0.
   INT32 reachable_count;
   UINT8 reachable[ZoneMaxReachableTypes];
@@ -32,33 +32,33 @@ struct zone_index_values {
 extern constinit zone_index_values zone_index;
 
 // The first standard type among the record's types, or type 0.
-INT32 zone_default_type(const zone_rules* Zone);
+INT32 zone_default_type(const zone_rules* zone);
 
-// The type in effect at Time: before the first transition the default type,
-// else the type of the last transition at or before Time, as found by scanning
+// The type in effect at time: before the first transition the default type,
+// else the type of the last transition at or before time, as found by scanning
 // upward from the second transition.
-INT32 zone_type_by_scan(const zone_rules* Zone, INT32 Time);
+INT32 zone_type_by_scan(const zone_rules* zone, INT32 time);
 
-inline bool zone_index_usable(const zone_rules* Zone) {
-  return zone_index.record == Zone && Zone != nullptr &&
-         zone_index.transition_count == Zone->transition_count &&
-         zone_index.type_count == Zone->type_count;
+inline bool zone_index_usable(const zone_rules* zone) {
+  return zone_index.record == zone && zone != nullptr &&
+         zone_index.transition_count == zone->transition_count &&
+         zone_index.type_count == zone->type_count;
 }
 
-inline INT32 zone_bucket_of(INT32 Time) {
-  return INT32((UINT32(Time) ^ 0x80000000u) >> ZoneBucketShift);
+inline INT32 zone_bucket_of(INT32 time) {
+  return INT32((UINT32(time) ^ 0x80000000u) >> ZoneBucketShift);
 }
 
 // zone_type_by_scan's answer through the index; only when zone_index_usable.
-inline INT32 zone_type_by_index(const zone_rules* Zone, INT32 Time) {
-  INT32 Next = zone_index.bucket_first[zone_bucket_of(Time)];
-  const INT32 Count = Zone->transition_count;
-  while (Next < Count && Zone->transition_times[Next] <= Time) ++Next;
-  return Next == 0 ? zone_index.default_type : Zone->transition_types[Next - 1];
+inline INT32 zone_type_by_index(const zone_rules* zone, INT32 time) {
+  INT32 next = zone_index.bucket_first[zone_bucket_of(time)];
+  const INT32 count = zone->transition_count;
+  while (next < count && zone->transition_times[next] <= time) ++next;
+  return next == 0 ? zone_index.default_type : zone->transition_types[next - 1];
 }
 
-inline INT32 zone_type_at(const zone_rules* Zone, INT32 Time) {
-  return zone_index_usable(Zone) ? zone_type_by_index(Zone, Time) : zone_type_by_scan(Zone, Time);
+inline INT32 zone_type_at(const zone_rules* zone, INT32 time) {
+  return zone_index_usable(zone) ? zone_type_by_index(zone, time) : zone_type_by_scan(zone, time);
 }
 
 }  // namespace rt

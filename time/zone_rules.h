@@ -1,6 +1,6 @@
-// The local time-zone record built from the shell variable "TZ", the date
-// rules of a POSIX-style setting, and the calendar tables that the conversions
-// share.
+// The time-zone record, the grammar of a POSIX-style "TZ" setting that builds
+// it, and the calendar tables that the conversions share (time/zone_rules.cpp).
+// The record of the local zone and tzset are in time/local_zone.h.
 #pragma once
 
 #include "libc/include/time.h"
@@ -15,7 +15,6 @@ inline constexpr INT32 ZoneMaxAbbrevChars = 512;
 inline constexpr INT32 ZoneFirstYear = 1970;
 inline constexpr INT32 ZoneLastYear = 2037;
 inline constexpr INT32 ZoneRuleTransitions = 2 * (ZoneLastYear - ZoneFirstYear + 1);
-inline constexpr UINTN TzCacheLength = 256;
 
 struct local_time_type {
   INT32 utc_offset;  // seconds east of UTC
@@ -47,51 +46,37 @@ struct transition_rule {
   INT32 time_of_day;  // seconds after local midnight
 };
 
-// Allocated by the first tzset that needs it and never freed.
-extern constinit zone_rules* local_zone;
-// > 0: tz_cached_value holds the last value parsed; -1: set up for the absent
-// variable; 0: nothing cached.
-extern constinit INT32 tz_cache_state;
-extern constinit CHAR8 tz_cached_value[TzCacheLength];
-
 extern constinit const INT32 days_in_month[2][12];
 extern constinit const INT32 days_in_year[2];
 
 // Remainders truncate toward zero, so negative years take the same test.
-constexpr INT32 is_leap_year(INT32 Year) {
-  return (Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0)) ? 1 : 0;
+constexpr INT32 is_leap_year(INT32 year) {
+  return (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) ? 1 : 0;
 }
 
 // Scanners of the setting's grammar: each returns the position behind what it
 // read, or null.
-const CHAR8* scan_zone_name(const CHAR8* Position);
-const CHAR8* scan_bounded_number(const CHAR8* Position, INT32* Value, INT32 Min, INT32 Max);
-const CHAR8* scan_clock_time(const CHAR8* Position, INT32* Seconds);
-const CHAR8* scan_signed_offset(const CHAR8* Position, INT32* Seconds);
-const CHAR8* scan_rule_date(const CHAR8* Position, transition_rule* Rule);
+const CHAR8* scan_zone_name(const CHAR8* position);
+const CHAR8* scan_bounded_number(const CHAR8* position, INT32* value, INT32 min, INT32 max);
+const CHAR8* scan_clock_time(const CHAR8* position, INT32* seconds);
+const CHAR8* scan_signed_offset(const CHAR8* position, INT32* seconds);
+const CHAR8* scan_rule_date(const CHAR8* position, transition_rule* rule);
 
-// The instant at which Rule takes effect in Year, read on a clock that is
-// OffsetWest seconds behind UTC; YearStart is 1 January 00:00:00 UTC of Year.
-INT32 rule_transition_time(INT32 YearStart, INT32 Year, const transition_rule* Rule,
-                           INT32 OffsetWest);
+// The instant at which rule takes effect in year, read on a clock that is
+// offset_west seconds behind UTC; year_start is 1 January 00:00:00 UTC of year.
+INT32 rule_transition_time(INT32 year_start, INT32 year, const transition_rule* rule,
+                           INT32 offset_west);
+
+// How parse_zone_spec reads its text: as the grammar of a "TZ" value, or as
+// the name of a zone of standard time only, with offset 0 ("GMT").
+enum class zone_spec_mode : INT32 { rules, fixed_name };
 
 // 0 on success, -1 on failure (the record may then be partly rewritten).
-// FixedName: the whole text is a standard abbreviation with offset 0.
-INT32 parse_zone_spec(const CHAR8* Text, zone_rules* Zone, INT32 FixedName);
+INT32 parse_zone_spec(const CHAR8* text, zone_rules* zone, zone_spec_mode mode);
 
-// Rebuilds the conversions' search index for Zone. The parser calls it on every
+// Rebuilds the conversions' search index for zone. The parser calls it on every
 // record it writes; any other writer of a record must call it afterwards, since
 // the fast searches trust the index while it names the record.
-VOID index_zone_rules(const zone_rules* Zone);
-
-// Uninitialised memory for one record, or null with errno ENOMEM.
-zone_rules* alloc_zone_rules();
-VOID publish_zone_names();
-VOID load_utc_default();
-
-// Test use only: puts every global of the time module back to its load-time
-// value (no record, nothing cached, tzname "WILDABBR"). The record, if any, is
-// dropped, not freed, as the product never frees it.
-VOID reset_time_state_for_tests();
+VOID index_zone_rules(const zone_rules* zone);
 
 }  // namespace rt

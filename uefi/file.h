@@ -40,11 +40,18 @@ static_assert(offsetof(EFI_FILE_PROTOCOL, Open) == 8);
 static_assert(offsetof(EFI_FILE_PROTOCOL, Flush) == 8 + 9 * sizeof(void*));
 static_assert(sizeof(EFI_FILE_PROTOCOL) == 8 + 10 * sizeof(void*));
 
+inline constexpr EFI_GUID EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID = {
+    0x964E5B22, 0x6459, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+
 struct EFI_SIMPLE_FILE_SYSTEM_PROTOCOL {
   UINT64 Revision;
   EFI_STATUS(EFIAPI* OpenVolume)(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* This, EFI_FILE_PROTOCOL** Root);
 };
 static_assert(offsetof(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL, OpenVolume) == 8);
+
+// The information type of EFI_FILE_INFO, for GetInfo and SetInfo.
+inline constexpr EFI_GUID EFI_FILE_INFO_ID = {
+    0x09576E92, 0x6D3F, 0x11D2, {0x8E, 0x39, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
 
 struct EFI_FILE_INFO {
   UINT64 Size;  // of the whole record, file name included

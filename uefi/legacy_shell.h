@@ -9,6 +9,12 @@
 
 namespace rt {
 
+inline constexpr EFI_GUID EFI_SHELL_ENVIRONMENT2_GUID = {
+    0x47C7B221, 0xC42A, 0x11D2, {0x8E, 0x57, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+// What SESGuid holds in a genuine legacy environment.
+inline constexpr EFI_GUID LegacyEnvironmentSignature = {
+    0xD2C18636, 0x40E5, 0x4EB5, {0xA3, 0x1B, 0x36, 0x69, 0x5F, 0xD4, 0x2C, 0x87}};
+
 struct EFI_SHELL_ENVIRONMENT2 {
   VOID* Execute;
   CHAR16*(EFIAPI* GetEnv)(CHAR16* Name);
@@ -51,6 +57,9 @@ static_assert(offsetof(EFI_SHELL_ENVIRONMENT2, CurDir) == 6 * LegacySlot);
 static_assert(offsetof(EFI_SHELL_ENVIRONMENT2, SESGuid) == 12 * LegacySlot);
 static_assert(offsetof(EFI_SHELL_ENVIRONMENT2, EnablePageBreak) == 12 * LegacySlot + 24);
 static_assert(offsetof(EFI_SHELL_ENVIRONMENT2, NameToPath) == 12 * LegacySlot + 24 + 22 * LegacySlot);
+
+inline constexpr EFI_GUID EFI_SHELL_INTERFACE_GUID = {
+    0x47C7B223, 0xC42A, 0x11D2, {0x8E, 0x57, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
 
 struct EFI_SHELL_INTERFACE {
   EFI_HANDLE ImageHandle;

@@ -10,6 +10,9 @@ namespace rt {
 
 using SHELL_FILE_HANDLE = EFI_FILE_PROTOCOL*;
 
+inline constexpr EFI_GUID EFI_SHELL_PROTOCOL_GUID = {
+    0x6302D008, 0x7F9B, 0x4F30, {0x87, 0xAC, 0x60, 0xC9, 0xFE, 0xF5, 0xDA, 0x4E}};
+
 struct EFI_SHELL_PROTOCOL {
   EFI_STATUS(EFIAPI* Execute)(EFI_HANDLE* ParentImageHandle, CHAR16* CommandLine,
                               CHAR16** Environment, EFI_STATUS* StatusCode);
@@ -76,6 +79,9 @@ static_assert(offsetof(EFI_SHELL_PROTOCOL, GetFileSize) == 36 * ShellSlot);
 static_assert(offsetof(EFI_SHELL_PROTOCOL, ExecutionBreak) == 39 * ShellSlot);
 static_assert(offsetof(EFI_SHELL_PROTOCOL, MajorVersion) == 40 * ShellSlot);
 static_assert(offsetof(EFI_SHELL_PROTOCOL, RegisterGuidName) == 40 * ShellSlot + 8);
+
+inline constexpr EFI_GUID EFI_SHELL_PARAMETERS_PROTOCOL_GUID = {
+    0x752F3136, 0x4E16, 0x4FDC, {0xA2, 0x2A, 0xE5, 0xF4, 0x68, 0x12, 0xF4, 0xCA}};
 
 struct EFI_SHELL_PARAMETERS_PROTOCOL {
   CHAR16** Argv;

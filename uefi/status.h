@@ -1,7 +1,8 @@
 // EFI_STATUS codes: one table of value, name and text. Error codes carry the
 // word size's top bit, so the same code is 0x8000000E on IA32 and
-// 0x800000000000000E on X64 and AArch64. Only the codes that the firmware print engine names
-// have a text; the others print as their hexadecimal value.
+// 0x800000000000000E on X64 and AArch64. Only the codes that the firmware
+// print engine names have a text; the others print as their hexadecimal value
+// (print/status_text.h packs the texts for the image).
 #pragma once
 
 #include "uefi/types.h"
@@ -64,119 +65,9 @@ struct EfiStatusEntry {
   const char* Text;  // null: printed as its hexadecimal value
 };
 
-// The whole table, names included, for tools and tests.
+// The whole table; the names are for tools and tests.
 #define RT_STATUS_ENTRY(name, value, text) {(value), #name, (text)},
 inline constexpr EfiStatusEntry EfiStatusTable[] = {RT_EFI_STATUS_TABLE(RT_STATUS_ENTRY)};
 #undef RT_STATUS_ENTRY
-
-inline constexpr UINTN EfiStatusTableLength = sizeof(EfiStatusTable) / sizeof(EfiStatusTable[0]);
-
-// The table entry for a status, or null when the status is not in the table.
-constexpr const EfiStatusEntry* FindEfiStatus(EFI_STATUS Status) {
-  for (const EfiStatusEntry& Entry : EfiStatusTable) {
-    if (Entry.Value == Status) return &Entry;
-  }
-  return nullptr;
-}
-
-// The printed texts alone, for an image that prints status texts: each text
-// with its zero, one after another in table order, and before them a key per
-// text (the code, with 0x80 for the error bit). No names and no pointers, so
-// the image has nothing here to relocate.
-namespace status_texts {
-
-constexpr UINTN TextSize(const char* Text) {
-  UINTN Size = 1;
-  while (*Text++ != 0) ++Size;
-  return Size;
-}
-
-constexpr UINTN Count() {
-  UINTN Count = 0;
-  for (const EfiStatusEntry& Entry : EfiStatusTable) Count += Entry.Text != nullptr ? 1 : 0;
-  return Count;
-}
-
-constexpr UINTN Chars() {
-  UINTN Chars = 0;
-  for (const EfiStatusEntry& Entry : EfiStatusTable) {
-    if (Entry.Text != nullptr) Chars += TextSize(Entry.Text);
-  }
-  return Chars;
-}
-
-constexpr bool HasKey(EFI_STATUS Status) { return (Status & ~EFI_ERROR_BIT) < 0x80; }
-
-constexpr UINT8 KeyOf(EFI_STATUS Status) {
-  return UINT8((Status & ~EFI_ERROR_BIT) | (EFI_ERROR(Status) ? 0x80 : 0));
-}
-
-struct Pool {
-  UINT8 Keys[Count()];
-  char Texts[Chars()];
-};
-
-constexpr Pool MakePool() {
-  Pool Made = {};
-  UINTN Key = 0;
-  UINTN At = 0;
-  for (const EfiStatusEntry& Entry : EfiStatusTable) {
-    if (Entry.Text == nullptr) continue;
-    Made.Keys[Key++] = KeyOf(Entry.Value);
-    for (const char* Text = Entry.Text; (Made.Texts[At++] = *Text) != 0; ++Text) {
-    }
-  }
-  return Made;
-}
-
-constexpr bool EveryTextHasKey() {
-  for (const EfiStatusEntry& Entry : EfiStatusTable) {
-    if (Entry.Text != nullptr && !HasKey(Entry.Value)) return false;
-  }
-  return true;
-}
-static_assert(EveryTextHasKey(), "status codes with a text fit in a key");
-
-}  // namespace status_texts
-
-inline constexpr status_texts::Pool EfiStatusTexts = status_texts::MakePool();
-
-namespace status_texts {
-
-// Where the text of a status starts in the pool, or -1 when it has none.
-constexpr INTN FindOffset(EFI_STATUS Status) {
-  if (!HasKey(Status)) return -1;
-  const UINT8 Key = KeyOf(Status);
-  const char* Text = EfiStatusTexts.Texts;
-  for (UINT8 Each : EfiStatusTexts.Keys) {
-    if (Each == Key) return Text - EfiStatusTexts.Texts;
-    while (*Text++ != 0) {
-    }
-  }
-  return -1;
-}
-
-constexpr bool SameText(INTN At, const char* Text) {
-  if (At < 0 || Text == nullptr) return (At < 0) == (Text == nullptr);
-  while (*Text != 0 && EfiStatusTexts.Texts[At] == *Text) ++At, ++Text;
-  return EfiStatusTexts.Texts[At] == *Text;
-}
-
-// Every status finds its own text, or none, through the keys.
-constexpr bool PoolMatchesTable() {
-  for (const EfiStatusEntry& Entry : EfiStatusTable) {
-    if (!SameText(FindOffset(Entry.Value), Entry.Text)) return false;
-  }
-  return FindOffset(EFI_ERROR_BIT | 0x81) < 0 && FindOffset(0x81) < 0;
-}
-static_assert(PoolMatchesTable());
-
-}  // namespace status_texts
-
-// The printed text of a status, or null when it has none.
-inline const char* FindEfiStatusText(EFI_STATUS Status) {
-  const INTN At = status_texts::FindOffset(Status);
-  return At < 0 ? nullptr : EfiStatusTexts.Texts + At;
-}
 
 }  // namespace rt

@@ -5,7 +5,6 @@
 #include "uefi/console.h"
 #include "uefi/device_path.h"
 #include "uefi/file.h"
-#include "uefi/guids.h"
 #include "uefi/legacy_shell.h"
 #include "uefi/loaded_image.h"
 #include "uefi/runtime_services.h"

@@ -1,4 +1,4 @@
-// The C library's error pair and error numbers (BSD numbering).
+// libc/errno.cpp: the C library's error pair and error numbers (BSD numbering).
 #pragma once
 
 #include "uefi/types.h"

@@ -1,4 +1,4 @@
-// Opening files and console devices by name.
+// libc/open.cpp: opening files and console devices by name.
 #pragma once
 
 #include "uefi/types.h"

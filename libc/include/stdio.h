@@ -1,5 +1,5 @@
-// Streams: the FILE record, the standard streams, and reopening, flushing and
-// closing a stream.
+// libc/streams.cpp: the FILE record, the standard streams, and reopening,
+// flushing and closing a stream.
 #pragma once
 
 #include "uefi/types.h"

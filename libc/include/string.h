@@ -1,19 +1,19 @@
-// Error texts of the C library.
+// libc/strerror.cpp: the error texts of the C library.
 #pragma once
 
 #include <stddef.h>
 
 namespace rt {
 
-// Copies the text of error number ErrNum, its terminator included, into Buffer
-// of Length bytes. Returns 0; ERANGE when the text did not fit, Buffer then
-// holding its first Length bytes and no terminator; EINVAL for a number without
-// a text, Buffer then holding the line "Unknown Error: N.", cut to fit and
+// Copies the text of error number errnum, its terminator included, into buffer
+// of length bytes. Returns 0; ERANGE when the text did not fit, buffer then
+// holding its first length bytes and no terminator; EINVAL for a number without
+// a text, buffer then holding the line "Unknown Error: N.", cut to fit and
 // terminated.
-int strerror_r(int ErrNum, char* Buffer, size_t Length);
+int strerror_r(int errnum, char* buffer, size_t length);
 
-// The text of ErrNum in a static buffer that the next call overwrites; for a
+// The text of errnum in a static buffer that the next call overwrites; for a
 // number without a text the "Unknown Error: N." line, and errno becomes EINVAL.
-char* strerror(int ErrNum);
+char* strerror(int errnum);
 
 }  // namespace rt

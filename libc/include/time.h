@@ -1,4 +1,5 @@
-// Calendar time for the C library: the broken-down record, the time-zone
+// time/local_zone.cpp (tzset and its globals) and time/calendar.cpp (mktime):
+// calendar time for the C library, the broken-down record, the time-zone
 // globals set from the shell variable "TZ", and the inverse conversion.
 #pragma once
 
@@ -34,8 +35,8 @@ extern constinit INT32 timezone;
 extern constinit INT32 daylight;
 
 VOID tzset();
-// The time value of Time read as local time, with Time rewritten in normalised
-// form; -1 (Time unchanged) when there is none.
-time_t mktime(struct tm* Time);
+// The time value of time read as local time, with time rewritten in normalised
+// form; -1 (time unchanged) when there is none.
+time_t mktime(struct tm* time);
 
 }  // namespace rt

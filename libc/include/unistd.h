@@ -1,4 +1,5 @@
-// Descriptor calls: close, read, write, seek and duplicate.
+// libc/descriptors.cpp: the descriptor calls close, read, write, seek and
+// duplicate.
 #pragma once
 
 #include "uefi/types.h"

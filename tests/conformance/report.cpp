@@ -3,10 +3,11 @@
 #include <stdarg.h>
 
 #include "base/base.h"
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/include/errno.h"
 #include "print/console_print.h"
 #include "print/format.h"
+#include "tests/status_names.h"
 
 namespace conformance {
 
@@ -60,8 +61,7 @@ void Token(const char* Format, ...) {
 }
 
 const char* StatusName(EFI_STATUS Status, char* Scratch, UINTN Size) {
-  const EfiStatusEntry* Entry = FindEfiStatus(Status);
-  if (Entry != nullptr) return Entry->Name;
+  if (const char* Name = EfiStatusName(Status)) return Name;
   UINT32 Code = UINT32(Status & ~EFI_ERROR_BIT);
   FormatNarrow(Scratch, Size, EFI_ERROR(Status) ? "ERROR(0x%X)" : "WARNING(0x%X)", Code);
   return Scratch;

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/console_text.h"
 #include "tests/host_compat.h"
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/console_file.h"
 #include "libc/include/errno.h"
 #include "libc/include/fcntl.h"
@@ -64,16 +65,7 @@ EFI_STATUS EFIAPI QueryMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*, UINTN, UINTN* Colu
 }
 
 std::u16string Converted(const uint8_t* Data, size_t Size) {
-  std::u16string Text;
-  for (size_t Index = 0; Index < Size && Data[Index] != 0; ++Index) {
-    if (Data[Index] >= 0x80) {
-      Text += char16_t(ConsoleUnprintable);
-    } else {
-      if (Data[Index] == '\n') Text += u'\r';
-      Text += char16_t(Data[Index]);
-    }
-  }
-  return Text;
+  return ExpectedConsoleText(std::string_view(reinterpret_cast<const char*>(Data), Size));
 }
 
 void CheckConversion(const uint8_t* Data, size_t Size, size_t Count) {

@@ -9,8 +9,8 @@
 #include <string.h>
 
 #include "time/calendar.h"
+#include "time/local_zone.h"
 #include "time/zone_index.h"
-#include "time/zone_rules.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ void CheckSearches(zone_rules* Zone, const uint8_t* Data, size_t Size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size == 0 || Size > 1200) return 0;
   // The first byte picks the mode; the rest, cut at a zero byte, is the text.
-  const INT32 FixedName = Data[0] == 'F' ? 1 : 0;
+  const zone_spec_mode Mode =
+      Data[0] == 'F' ? zone_spec_mode::fixed_name : zone_spec_mode::rules;
   char* Text = static_cast<char*>(malloc(Size));
   memcpy(Text, Data + 1, Size - 1);
   Text[Size - 1] = 0;
@@ -122,12 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   memset(Zone, 0xA5, sizeof(zone_rules));
 
   reset_time_state_for_tests();
-  const INT32 Result = parse_zone_spec(Text, Zone, FixedName);
+  const INT32 Result = parse_zone_spec(Text, Zone, Mode);
   if (Result != 0) {
     Check(Result == -1, "result");
     // Every caller then falls back to "GMT".
-    Check(parse_zone_spec("GMT", Zone, 1) == 0 && strcmp(Zone->abbrev_chars, "GMT") == 0, "GMT");
-  } else if (FixedName != 0) {
+    Check(parse_zone_spec("GMT", Zone, zone_spec_mode::fixed_name) == 0 &&
+              strcmp(Zone->abbrev_chars, "GMT") == 0,
+          "GMT");
+  } else if (Mode == zone_spec_mode::fixed_name) {
     Check(Zone->type_count == 1 && Zone->transition_count == 0, "fixed shape");
     Check(strcmp(Zone->abbrev_chars, Text) == 0, "fixed name");
   } else {

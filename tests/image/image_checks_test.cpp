@@ -3,6 +3,11 @@
 // its objects.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -38,11 +43,37 @@ std::string ImagePath(const ImageCase& Case) {
   return std::string(ImageDirectory) + "/pwd-" + Case.Arch + ".efi";
 }
 
-class BuiltImage : public testing::TestWithParam<ImageCase> {
+std::string SignedImagePath(const ImageCase& Case) {
+  return std::string(SignedImageDirectory) + "/pwd-" + Case.Arch + ".efi";
+}
+
+// An image file that firmware loads: the built image, or its signed copy.
+struct ImageFile {
+  ImageCase Case;
+  bool Signed;
+};
+
+std::vector<ImageFile> ImageFiles() {
+  std::vector<ImageFile> Files;
+  for (const ImageCase& Case : ImageCases) {
+    Files.push_back({Case, false});
+    Files.push_back({Case, true});
+  }
+  return Files;
+}
+
+void PrintTo(const ImageFile& File, std::ostream* Out) {
+  *Out << File.Case.Arch << (File.Signed ? " signed" : "");
+}
+
+class BuiltImage : public testing::TestWithParam<ImageFile> {
  protected:
   void SetUp() override {
     std::string Error;
-    ASSERT_TRUE(ReadWholeFile(ImagePath(GetParam()), File, Error)) << Error << " (run make images)";
+    const ImageFile& Param = GetParam();
+    std::string Path = Param.Signed ? SignedImagePath(Param.Case) : ImagePath(Param.Case);
+    ASSERT_TRUE(ReadWholeFile(Path, File, Error))
+        << Error << (Param.Signed ? " (the image.signing test makes it)" : " (run make images)");
     ASSERT_TRUE(ParseImage(File.data(), File.size(), Parsed, Error)) << Error;
   }
   std::vector<uint8_t> File;
@@ -50,8 +81,8 @@ class BuiltImage : public testing::TestWithParam<ImageCase> {
 };
 
 TEST_P(BuiltImage, IsAnEfiApplicationForItsMachine) {
-  EXPECT_EQ(Parsed.Machine, GetParam().Machine);
-  EXPECT_EQ(Parsed.Magic, GetParam().Magic);
+  EXPECT_EQ(Parsed.Machine, GetParam().Case.Machine);
+  EXPECT_EQ(Parsed.Magic, GetParam().Case.Magic);
   EXPECT_EQ(Parsed.Subsystem, SubsystemEfiApplication);
   EXPECT_TRUE(Parsed.FileCharacteristics & FileExecutableImage);
 }
@@ -71,7 +102,8 @@ TEST_P(BuiltImage, CarriesBaseRelocationsOfItsOwnWidthOnly) {
   LayOut(File.data(), Parsed, Memory.data());
   std::string Error;
   size_t Count = 0;
-  ASSERT_TRUE(Relocate(Memory.data(), Parsed, 0, GetParam().RelocationType, Error, &Count)) << Error;
+  ASSERT_TRUE(Relocate(Memory.data(), Parsed, 0, GetParam().Case.RelocationType, Error, &Count))
+      << Error;
   EXPECT_GT(Count, 0u);
 }
 
@@ -85,7 +117,15 @@ TEST_P(BuiltImage, SectionsAreAlignedTo4KiBAndNeverWritableAndExecutable) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(, BuiltImage, testing::ValuesIn(ImageFiles()),
+                         [](const testing::TestParamInfo<ImageFile>& Info) {
+                           return std::string(Info.param.Case.Arch) +
+                                  (Info.param.Signed ? "_signed" : "");
+                         });
+
 // --- the link ---------------------------------------------------------------
+
+class ImageLink : public testing::TestWithParam<ImageCase> {};
 
 std::string BaseName(const std::string& Path) { return Path.substr(Path.find_last_of('/') + 1); }
 
@@ -149,7 +189,7 @@ bool IsStringLiteral(const std::string& Name) { return Name.rfind("??_C@_", 0) =
 // project's own sources brought it (a library member, an import thunk,
 // something the linker made), or one that a project object defines outside
 // namespace rt other than the image's C names and the compiler's string literals.
-TEST_P(BuiltImage, LinkMapHoldsOnlyTheProjectsOwnSymbols) {
+TEST_P(ImageLink, LinkMapHoldsOnlyTheProjectsOwnSymbols) {
   std::set<std::string> ProjectObjects;
   for (const char* Object : ProductObjects) ProjectObjects.insert(BaseName(Object));
   ASSERT_EQ(ProjectObjects.size(), std::size(ProductObjects)) << "two objects share a base name, "
@@ -218,7 +258,7 @@ bool ReadObjectSymbols(const std::string& Path, uint16_t Machine, ObjectSymbols&
 
 // The link must need nothing from outside the project: every symbol that one of
 // its objects refers to is defined by one of them.
-TEST_P(BuiltImage, ObjectsLeaveNoSymbolUnresolved) {
+TEST_P(ImageLink, ObjectsLeaveNoSymbolUnresolved) {
   ObjectSymbols All;
   for (const char* Object : ProductObjects) {
     std::string Path = std::string(ImageDirectory) + "/obj-" + GetParam().Arch + "/" + Object;
@@ -231,10 +271,164 @@ TEST_P(BuiltImage, ObjectsLeaveNoSymbolUnresolved) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, BuiltImage, testing::ValuesIn(ImageCases),
-                         [](const testing::TestParamInfo<ImageCase>& Info) {
-                           return std::string(Info.param.Arch);
-                         });
+std::string ArchName(const testing::TestParamInfo<ImageCase>& Info) {
+  return std::string(Info.param.Arch);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ImageLink, testing::ValuesIn(ImageCases), ArchName);
+
+// --- signing --------------------------------------------------------------------
+
+// Where the fields that signing touches lie in a file.
+struct SigningFields {
+  size_t TimeStamp;         // of the file header
+  size_t EntryPoint;        // AddressOfEntryPoint of the optional header
+  size_t CheckSum;          // of the optional header, which the signature leaves out
+  size_t CertificateEntry;  // the certificate table's directory entry, likewise
+};
+
+SigningFields FindSigningFields(const std::vector<uint8_t>& File, const Image& Parsed) {
+  uint32_t NewHeader;
+  std::memcpy(&NewHeader, File.data() + DosNewHeaderOffset, 4);
+  const size_t Coff = NewHeader + 4;
+  const size_t Optional = Coff + sizeof(FileHeader);
+  const size_t Directories =
+      Optional + (Parsed.Magic == MagicPe32 ? sizeof(OptionalHeader32) : sizeof(OptionalHeader64));
+  return {Coff + offsetof(FileHeader, TimeDateStamp),
+          Optional + offsetof(OptionalHeader32, AddressOfEntryPoint),
+          Optional + offsetof(OptionalHeader32, CheckSum),
+          Directories + DirectoryCertificateTable * sizeof(DataDirectory)};
+}
+static_assert(offsetof(OptionalHeader32, CheckSum) == offsetof(OptionalHeader64, CheckSum));
+static_assert(offsetof(OptionalHeader32, AddressOfEntryPoint) ==
+              offsetof(OptionalHeader64, AddressOfEntryPoint));
+
+// What sbverify says of a file against the signing certificate: 0 when it verifies.
+int Verify(const std::string& Path) {
+  std::string Command = std::string("sbverify --cert '") + SigningCertificate + "' '" + Path +
+                        "' >/dev/null 2>&1";
+  int Status = std::system(Command.c_str());
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+class SignedImage : public testing::TestWithParam<ImageCase> {
+ protected:
+  void SetUp() override {
+    std::string Error;
+    ASSERT_TRUE(ReadWholeFile(ImagePath(GetParam()), Built, Error))
+        << Error << " (run make images)";
+    ASSERT_TRUE(ReadWholeFile(SignedImagePath(GetParam()), Signed, Error))
+        << Error << " (the image.signing test makes it)";
+    ASSERT_TRUE(ParseImage(Built.data(), Built.size(), BuiltParsed, Error)) << Error;
+    ASSERT_TRUE(ParseImage(Signed.data(), Signed.size(), SignedParsed, Error)) << Error;
+    Table = SignedParsed.Directories[DirectoryCertificateTable];
+  }
+
+  // A copy of the signed image with the byte at Offset changed, in a file of its own.
+  std::string WriteChanged(size_t Offset, const char* Tag) {
+    std::vector<uint8_t> Copy = Signed;
+    if (Offset < Copy.size()) Copy[Offset] ^= 0x01;
+    std::string Path = testing::TempDir() + "pwd-" + GetParam().Arch + "-" + Tag + "-" +
+                       std::to_string(getpid()) + ".efi";
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Copy.data()), std::streamsize(Copy.size()));
+    return Path;
+  }
+
+  std::vector<uint8_t> Built, Signed;
+  Image BuiltParsed, SignedParsed;
+  DataDirectory Table = {};
+};
+
+// The optional header must have room for the certificate table's entry, which
+// signing fills in; the built image holds no signature yet.
+TEST_P(SignedImage, BuiltImageHasASlotForTheCertificateTableAndNoTable) {
+  EXPECT_GT(BuiltParsed.NumberOfRvaAndSizes, DirectoryCertificateTable);
+  EXPECT_EQ(BuiltParsed.Directories[DirectoryCertificateTable].VirtualAddress, 0u);
+  EXPECT_EQ(BuiltParsed.Directories[DirectoryCertificateTable].Size, 0u);
+}
+
+// The signature is appended at the next 8-byte boundary after the built image
+// and fills the rest of the file: one PKCS#7 signed-data entry of revision 2.0.
+TEST_P(SignedImage, CarriesOneAuthenticodeSignatureAfterTheImage) {
+  const size_t Start = (Built.size() + CertificateTableAlignment - 1) / CertificateTableAlignment *
+                       CertificateTableAlignment;
+  ASSERT_EQ(Table.VirtualAddress, Start);
+  ASSERT_EQ(uint64_t(Table.VirtualAddress) + Table.Size, Signed.size());
+  unsigned Entries = 0;
+  for (size_t At = Table.VirtualAddress; At < Signed.size();) {
+    SCOPED_TRACE("entry at file offset " + std::to_string(At));
+    ASSERT_EQ(At % CertificateTableAlignment, 0u);
+    ASSERT_LE(At + sizeof(CertificateEntry), Signed.size());
+    CertificateEntry Entry;
+    std::memcpy(&Entry, Signed.data() + At, sizeof Entry);
+    ASSERT_GT(Entry.Length, sizeof Entry);
+    ASSERT_LE(At + Entry.Length, Signed.size());
+    EXPECT_EQ(Entry.Revision, CertificateRevision2);
+    EXPECT_EQ(Entry.CertificateType, CertificatePkcsSignedData);
+    ++Entries;
+    At += (Entry.Length + CertificateTableAlignment - 1) / CertificateTableAlignment *
+          CertificateTableAlignment;
+  }
+  EXPECT_EQ(Entries, 1u);
+}
+
+// Signing changes nothing that the firmware loads: the built image's bytes stay
+// as they were, but the checksum and the table's entry, and only zeros pad the
+// gap before the table.
+TEST_P(SignedImage, ChangesOnlyTheChecksumAndTheCertificateEntry) {
+  ASSERT_LE(Built.size(), Table.VirtualAddress);
+  const SigningFields Fields = FindSigningFields(Signed, SignedParsed);
+  auto Excluded = [&](size_t Offset) {
+    return (Offset >= Fields.CheckSum && Offset < Fields.CheckSum + 4) ||
+           (Offset >= Fields.CertificateEntry &&
+            Offset < Fields.CertificateEntry + sizeof(DataDirectory));
+  };
+  size_t Differences = 0;
+  for (size_t Offset = 0; Offset < Built.size(); ++Offset) {
+    if (Excluded(Offset) || Built[Offset] == Signed[Offset]) continue;
+    if (Differences++ == 0) ADD_FAILURE() << "first changed byte at file offset " << Offset;
+  }
+  EXPECT_EQ(Differences, 0u);
+  for (size_t Offset = Built.size(); Offset < Table.VirtualAddress; ++Offset) {
+    EXPECT_EQ(Signed[Offset], 0) << "padding at file offset " << Offset;
+  }
+}
+
+// The signature covers the headers, every section and the signature itself:
+// whichever byte changes, the copy no longer verifies, while an unchanged copy
+// written the same way does.
+TEST_P(SignedImage, VerifiesAndNoLongerDoesWithAnyOneByteChanged) {
+  const SigningFields Fields = FindSigningFields(Signed, SignedParsed);
+  const Section& First = SignedParsed.Sections.front();
+  const Section& Last = SignedParsed.Sections.back();
+  struct Change {
+    const char* Tag;
+    const char* Where;
+    size_t Offset;
+  };
+  const Change Changes[] = {
+      {"unchanged", "nowhere", Signed.size()},
+      {"time-stamp", "the file header's time stamp", Fields.TimeStamp},
+      {"entry", "the entry point", Fields.EntryPoint},
+      {"first-section", "the middle of the first section", First.RawOffset + First.RawSize / 2},
+      {"last-section", "the last byte of the last section", Last.RawOffset + Last.RawSize - 1},
+      {"signature", "the middle of the signature", Table.VirtualAddress + Table.Size / 2},
+  };
+  for (const Change& Case : Changes) {
+    SCOPED_TRACE(std::string("one byte changed in ") + Case.Where);
+    std::string Path = WriteChanged(Case.Offset, Case.Tag);
+    int Status = Verify(Path);
+    std::remove(Path.c_str());
+    if (Case.Offset == Signed.size()) {
+      EXPECT_EQ(Status, 0) << "sbverify refuses even the unchanged copy";
+    } else {
+      EXPECT_NE(Status, 0) << "the changed copy still verifies";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SignedImage, testing::ValuesIn(ImageCases), ArchName);
 
 }  // namespace
 }  // namespace pe

@@ -2,6 +2,7 @@
 // it, and how it refuses files that do not hold together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -210,6 +211,12 @@ const Corruption Corruptions[] = {
      "relocation type 10"},
     {"relocation of an address past the image",
      [](auto& B, auto& At) { Put32(B, At.Relocations, 0x7FFFF000u); }, "reaches past the image"},
+    {"certificate table past the end of the file",
+     [](auto& B, auto& At) {
+       Put32(B, Directory(At, DirectoryCertificateTable), uint32_t(B.size() - 8));
+       Put32(B, Directory(At, DirectoryCertificateTable) + 4, 16);
+     },
+     "certificate table reaches past the end of the file"},
 };
 
 void PrintTo(const Corruption& Case, std::ostream* Out) { *Out << Case.Fault; }
@@ -253,6 +260,29 @@ std::string CaseName(const testing::TestParamInfo<Corruption>& Info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, CorruptedIa32Image, testing::ValuesIn(Corruptions), CaseName);
+
+// A signature lies past the sections at a file offset, which may well be beyond
+// the image's size in memory: the loader takes it as it is, in no section.
+TEST(Ia32Loader, LoadsAnImageWhoseCertificateTableEndsPastItsImageSize) {
+  std::vector<uint8_t> File = ReadIa32Image();
+  ASSERT_FALSE(File.empty());
+  Image Parsed;
+  std::string Error;
+  ASSERT_TRUE(ParseImage(File.data(), File.size(), Parsed, Error)) << Error;
+  const size_t TableAt = (File.size() + 7) / 8 * 8;
+  File.resize(std::max<size_t>(Parsed.SizeOfImage, TableAt) + 64);
+  uint32_t NewHeader;
+  std::memcpy(&NewHeader, File.data() + DosNewHeaderOffset, 4);
+  const size_t Entry = NewHeader + 4 + sizeof(FileHeader) + OptDirectories +
+                       8 * DirectoryCertificateTable;
+  Put32(File, Entry, uint32_t(TableAt));
+  Put32(File, Entry + 4, uint32_t(File.size() - TableAt));
+  ASSERT_GT(File.size(), Parsed.SizeOfImage);
+
+  ExactCopy Copy(File);
+  LoadedImage Loaded;
+  EXPECT_TRUE(Loaded.Load(Copy.Data.get(), Copy.Size, Error)) << Error;
+}
 
 }  // namespace
 }  // namespace pe

@@ -32,6 +32,9 @@ inline constexpr uint32_t SectionMemWrite = 0x80000000;
 // Data directory slots.
 inline constexpr unsigned DirectoryExport = 0;
 inline constexpr unsigned DirectoryImport = 1;
+// The certificate table of a signed image: its "address" is a file offset, and
+// the table lies past the sections, in no section, loaded with none.
+inline constexpr unsigned DirectoryCertificateTable = 4;
 inline constexpr unsigned DirectoryBaseRelocation = 5;
 inline constexpr unsigned DirectoryImportAddressTable = 12;
 inline constexpr unsigned DirectoryDelayImport = 13;
@@ -41,6 +44,19 @@ inline constexpr unsigned DirectoryCount = 16;
 inline constexpr unsigned RelocationAbsolute = 0;  // padding
 inline constexpr unsigned RelocationHighLow = 3;   // 32-bit address
 inline constexpr unsigned RelocationDir64 = 10;    // 64-bit address
+
+// An entry of the certificate table (WIN_CERTIFICATE); the entries follow each
+// other at 8-byte boundaries. Authenticode signatures are PKCS#7 signed data
+// of revision 2.0.
+struct CertificateEntry {
+  uint32_t Length;  // of the whole entry, this header included
+  uint16_t Revision;
+  uint16_t CertificateType;
+};
+static_assert(sizeof(CertificateEntry) == 8);
+inline constexpr uint16_t CertificateRevision2 = 0x0200;
+inline constexpr uint16_t CertificatePkcsSignedData = 0x0002;
+inline constexpr uint32_t CertificateTableAlignment = 8;
 
 struct FileHeader {
   uint16_t Machine;

@@ -160,6 +160,12 @@ bool ParseImage(const uint8_t* File, size_t FileSize, Image& Parsed, std::string
   for (unsigned Index = 0; Index < DirectoryCount; ++Index) {
     const DataDirectory& Directory = Parsed.Directories[Index];
     if (Directory.Size == 0 && Directory.VirtualAddress == 0) continue;
+    if (Index == DirectoryCertificateTable) {
+      if (uint64_t(Directory.VirtualAddress) + Directory.Size > FileSize) {
+        return Fail(Error, "the certificate table reaches past the end of the file");
+      }
+      continue;
+    }
     if (uint64_t(Directory.VirtualAddress) + Directory.Size > Parsed.SizeOfImage) {
       return Fail(Error, "data directory " + std::to_string(Index) + " reaches past the image");
     }

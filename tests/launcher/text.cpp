@@ -1,6 +1,7 @@
 // Pool buffers and the text of the report.
 #include "base/base.h"
 #include "tests/launcher/launcher.h"
+#include "tests/status_names.h"
 
 namespace launcher {
 
@@ -79,9 +80,8 @@ void AppendHex(Buffer& Into, UINT64 Value) {
 }
 
 void AppendStatus(Buffer& Into, EFI_STATUS Status) {
-  const EfiStatusEntry* Entry = FindEfiStatus(Status);
-  if (Entry != nullptr) {
-    AppendText(Into, Entry->Name);
+  if (const char* Name = EfiStatusName(Status)) {
+    AppendText(Into, Name);
   } else {
     AppendHex(Into, Status);
   }

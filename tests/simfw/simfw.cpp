@@ -13,11 +13,6 @@ namespace {
 
 Firmware* LiveFirmware = nullptr;
 
-[[noreturn]] void Die(const char* What) {
-  std::fprintf(stderr, "simfw: %s\n", What);
-  std::abort();
-}
-
 std::string Hex(UINT64 Value) {
   char Text[32];
   std::snprintf(Text, sizeof Text, "0x%llx", static_cast<unsigned long long>(Value));
@@ -27,6 +22,11 @@ std::string Hex(UINT64 Value) {
 std::string Pointer(const void* Value) { return Hex(reinterpret_cast<uintptr_t>(Value)); }
 
 }  // namespace
+
+void Die(const std::string& What) {
+  std::fprintf(stderr, "simfw: %s\n", What.c_str());
+  std::abort();
+}
 
 FirmwareState& St() {
   if (LiveFirmware == nullptr) Die("a firmware callback ran with no live sim::Firmware");

@@ -86,8 +86,9 @@
 #include <utility>
 #include <vector>
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "entry/image_entry.h"
+#include "tests/efi_time.h"
 #include "uefi/uefi.h"
 
 namespace sim {
@@ -98,7 +99,7 @@ using namespace rt;
 // Small helpers
 
 bool SameGuid(const EFI_GUID& First, const EFI_GUID& Second);
-// "EFI_SHELL_PROTOCOL" and the like for the GUIDs of uefi/guids.h, else the
+// "EFI_SHELL_PROTOCOL" and the like for the GUIDs the system declares, else the
 // registry form {XXXXXXXX-XXXX-...}.
 std::string GuidName(const EFI_GUID& Guid);
 // The table's name of a status ("EFI_NOT_FOUND"), else its hexadecimal value.
@@ -107,19 +108,8 @@ std::u16string Widen(std::string_view Text);
 // Keeps the low byte of each unit; for readable assertions.
 std::string Narrow(std::u16string_view Text);
 
-// An EFI_TIME of the given calendar time, with no time zone given.
-constexpr EFI_TIME MakeTime(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute,
-                            UINT8 Second) {
-  EFI_TIME Time = {};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
-  return Time;
-}
+// MakeTime (tests/efi_time.h): an EFI_TIME of a calendar time, no zone given.
+using rt::MakeTime;
 
 // Builds device paths byte by byte. Every node gets a correct little-endian
 // length unless RawNode gives another.

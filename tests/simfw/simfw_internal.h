@@ -239,9 +239,51 @@ inline std::u16string TextOf(const CHAR16* Text) {
   }
 }
 
+// A misuse of the simulation by a test (not a fault of the system): the message
+// on standard error, then abort.
+[[noreturn]] void Die(const std::string& What);
+
+// ---------------------------------------------------------------------------
+// The volumes' tree and the FAT driver's habits (simfw_tree.cpp)
+
 bool SameNameIgnoringCase(std::u16string_view First, std::u16string_view Second);
 std::vector<std::u16string> SplitPath(std::u16string_view Path);  // on '\\' and '/'
 std::string PathOf(const Node* Target);  // "\\a\\b" for messages
+Node* Child(const Node* Directory, std::u16string_view Name);  // ignoring case; null if none
+std::shared_ptr<Node> SharedOf(Node* Target, const std::shared_ptr<Node>& Root);
+UINT64 DataBytes(const Node* Target);  // of the node and everything below it
+// Takes a node that is not the root out of its directory, marked removed, so
+// that handles still open on it see a deleted file.
+void Unlink(Node* Target);
+bool ValidTime(const EFI_TIME& Time);
+// FAT keeps the date of the last access only, and sets it itself.
+EFI_TIME AccessDate(const EFI_TIME& Now);
+// What a handle wrote shows in the attributes once it is flushed or closed.
+void MarkArchived(OpenFile* File);
+EFI_TIME StoredFatTime(const EFI_TIME& Given, const EFI_TIME& Held, bool Modification);
+bool ZeroTime(const EFI_TIME& Time);
+bool SameTime(const EFI_TIME& First, const EFI_TIME& Second);
+UINTN InfoSize(std::u16string_view Name);  // of an EFI_FILE_INFO with that name
+UINT64 PhysicalSize(UINT64 Size, const VolumeOptions& Options);
+UINT64 DirectorySize(const Node* Directory, const VolumeOptions& Options);
+void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info);
+
+// ---------------------------------------------------------------------------
+// The file protocol's members (simfw_file.cpp, simfw_file_info.cpp)
+
+inline Call FileCall(const char* Member, EFI_FILE_PROTOCOL* This) {
+  Call Entry;
+  Entry.Name = std::string("File.") + Member;
+  Entry.Target = This;
+  return Entry;
+}
+
+inline bool Writable(const OpenFile* File) { return (File->Mode & EFI_FILE_MODE_WRITE) != 0; }
+
+EFI_STATUS EFIAPI FileGetInfo(EFI_FILE_PROTOCOL* This, const EFI_GUID* InformationType,
+                              UINTN* BufferSize, VOID* Buffer);
+EFI_STATUS EFIAPI FileSetInfo(EFI_FILE_PROTOCOL* This, const EFI_GUID* InformationType,
+                              UINTN BufferSize, VOID* Buffer);
 
 // Filling the protocol records.
 void InitBootServices(FirmwareState& S);

@@ -12,11 +12,6 @@ namespace sim {
 
 namespace {
 
-[[noreturn]] void Die(const std::string& What) {
-  std::fprintf(stderr, "simfw: %s\n", What.c_str());
-  std::abort();
-}
-
 std::u16string Join(const std::vector<std::u16string>& Parts) {
   std::u16string Path;
   for (const std::u16string& Part : Parts) Path += u"\\" + Part;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "tests/status_names.h"
+
 namespace sim {
 
 bool SameGuid(const EFI_GUID& First, const EFI_GUID& Second) {
@@ -66,7 +68,7 @@ std::string GuidName(const EFI_GUID& Guid) {
 }
 
 std::string StatusName(EFI_STATUS Status) {
-  if (const EfiStatusEntry* Entry = FindEfiStatus(Status)) return Entry->Name;
+  if (const char* Name = EfiStatusName(Status)) return Name;
   return HexValue(Status);
 }
 

@@ -11,19 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
 #include "sweep/fault_sweep.h"
 #include "sweep/libc_setup.h"
 
 #include "host_compat.h"
 
 #include "libc/descriptors.h"
+#include "libc/error_pair.h"
 #include "libc/include/errno.h"
 #include "libc/include/fcntl.h"
 #include "libc/include/stdio.h"
 #include "libc/include/time.h"
 #include "libc/include/unistd.h"
 #include "libc/runtime_block.h"
-#include "libc/status_errno.h"
 #include "libc/streams.h"
 #include "print/console_print.h"
 
@@ -182,21 +183,6 @@ TEST(BadInput, TimeZoneValuesOfEveryLength) {
   });
 }
 
-std::u16string ConsoleForm(const std::string& Bytes) {
-  std::u16string Text;
-  Text.reserve(2 * Bytes.size());
-  for (char Byte : Bytes) {
-    if (Byte == 0) break;
-    if (static_cast<UINT8>(Byte) >= 0x80) {
-      Text += u'\u2591';
-    } else {
-      if (Byte == '\n') Text += u'\r';
-      Text += char16_t(Byte);
-    }
-  }
-  return Text;
-}
-
 // Console writes of megabytes: every byte reaches the console, in pieces that
 // each fit the scratch area, and the count is the caller's.
 TEST(BadInput, ConsoleWritesOfMegabytes) {
@@ -220,7 +206,7 @@ TEST(BadInput, ConsoleWritesOfMegabytes) {
       Fw.ConOut().Clear();
       Found.ExpectEq(write(1, Text.data(), static_cast<UINT32>(Text.size())),
                      static_cast<INT32>(Text.size()), Case.Why);
-      Found.Expect(Fw.ConOut().Text == ConsoleForm(Text), std::string(Case.Why) + " shown whole");
+      Found.Expect(Fw.ConOut().Text == ExpectedConsoleText(Text), std::string(Case.Why) + " shown whole");
       for (const sim::OutputCall& Output : Fw.ConOut().Outputs) {
         if (Output.Text.size() >= WideScratchLength) {
           Found.Wrong.push_back(std::string(Case.Why) + ": a piece larger than the scratch area");
@@ -237,7 +223,7 @@ TEST(BadInput, ConsoleWritesOfMegabytes) {
     Fw.ConOut().Clear();
     Found.ExpectEq(fflush(stdout), 0, "fflush of a megabyte");
     Found.Expect(Fw.ConOut().Text ==
-                     ConsoleForm(std::string(Storage.begin(), Storage.end())),
+                     ExpectedConsoleText(std::string(Storage.begin(), Storage.end())),
                  "the buffered megabyte shown whole");
     stdout->buffer_base = stdout->buffer_position = nullptr;
     stdout->buffer_size = 0;
@@ -467,7 +453,7 @@ TEST(BadInput, KeysAndBytesTheConsoleCannotShow) {
     Fw.ConOut().Clear();
     Found.ExpectEq(write(1, Bytes.data(), static_cast<UINT32>(Bytes.size())),
                    static_cast<INT32>(Bytes.size()), "write of every byte");
-    Found.Expect(Fw.ConOut().Text == ConsoleForm(Bytes), "every byte as the console shows it");
+    Found.Expect(Fw.ConOut().Text == ExpectedConsoleText(Bytes), "every byte as the console shows it");
   });
 }
 

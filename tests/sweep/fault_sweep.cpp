@@ -16,7 +16,7 @@
 #include "libc/streams.h"
 #include "shell/file_ops.h"
 #include "shell/shell_context.h"
-#include "time/zone_rules.h"
+#include "time/local_zone.h"
 
 namespace sweep {
 

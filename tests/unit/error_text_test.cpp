@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host_compat.h"
+#include "libc/error_pair.h"
 #include "libc/include/errno.h"
 #include "libc/include/string.h"
-#include "libc/status_errno.h"
 #include "uefi/status.h"
 
 namespace rt {

@@ -11,6 +11,7 @@
 
 #include "host_compat.h"
 #include "print/format.h"
+#include "print/format_item.h"
 #include "uefi/status.h"
 
 namespace rt {

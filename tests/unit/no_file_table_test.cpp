@@ -18,7 +18,7 @@
 #include "libc/streams.h"
 #include "product_fixture.h"
 #include "shell/shell_files.h"
-#include "time/zone_rules.h"
+#include "time/local_zone.h"
 
 namespace rt::testing {
 namespace {

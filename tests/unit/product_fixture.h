@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "shell/file_ops.h"
 #include "shell/shell_context.h"
 #include "simfw/simfw.h"

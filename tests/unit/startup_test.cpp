@@ -10,7 +10,7 @@
 #include "host_compat.h"
 
 #include "libc/streams.h"
-#include "time/zone_rules.h"
+#include "time/local_zone.h"
 
 namespace rt {
 namespace {

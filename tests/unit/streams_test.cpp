@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/firmware.h"
+#include "base/firmware.h"
 #include "libc/include/stdio.h"
 
 namespace rt {

@@ -132,22 +132,22 @@ TEST(UtcConversion, EveryDayAgreesWithTheStepwiseSearch) {
 // The years 1901 through 2099 take a shortcut past the century step, so the
 // days around its ends are named.
 TEST(CivilDays, EveryDayFollowsTheDayBeforeAndGoesBack) {
-  CivilDate Previous = CivilFromDays(-49712);
-  ASSERT_EQ(-49712, DaysFromCivil(Previous.Year, Previous.Month, Previous.Day));
+  civil_date Previous = civil_from_days(-49712);
+  ASSERT_EQ(-49712, days_from_civil(Previous.year, Previous.month, Previous.day));
   for (INT32 Days = -49711; Days <= 49711; ++Days) {
-    const CivilDate Date = CivilFromDays(Days);
-    const bool NewYear = Date.Year != Previous.Year;
-    const bool NewMonth = Date.Month != Previous.Month;
+    const civil_date Date = civil_from_days(Days);
+    const bool NewYear = Date.year != Previous.year;
+    const bool NewMonth = Date.month != Previous.month;
     const bool Follows =
-        NewYear ? Date.Year == Previous.Year + 1 && Date.Month == 0 && Date.Day == 1 && Date.YearDay == 0 &&
-                      Previous.Month == 11 && Previous.Day == 31 &&
-                      Previous.YearDay == days_in_year[is_leap_year(Previous.Year)] - 1
-        : NewMonth ? Date.Month == Previous.Month + 1 && Date.Day == 1 &&
-                         Previous.Day == days_in_month[is_leap_year(Previous.Year)][Previous.Month] &&
-                         Date.YearDay == Previous.YearDay + 1
-                   : Date.Day == Previous.Day + 1 && Date.YearDay == Previous.YearDay + 1;
-    if (!Follows || DaysFromCivil(Date.Year, Date.Month, Date.Day) != Days) {
-      FAIL() << Days << ": " << Date.Year << "-" << Date.Month + 1 << "-" << Date.Day << " yday " << Date.YearDay;
+        NewYear ? Date.year == Previous.year + 1 && Date.month == 0 && Date.day == 1 && Date.year_day == 0 &&
+                      Previous.month == 11 && Previous.day == 31 &&
+                      Previous.year_day == days_in_year[is_leap_year(Previous.year)] - 1
+        : NewMonth ? Date.month == Previous.month + 1 && Date.day == 1 &&
+                         Previous.day == days_in_month[is_leap_year(Previous.year)][Previous.month] &&
+                         Date.year_day == Previous.year_day + 1
+                   : Date.day == Previous.day + 1 && Date.year_day == Previous.year_day + 1;
+    if (!Follows || days_from_civil(Date.year, Date.month, Date.day) != Days) {
+      FAIL() << Days << ": " << Date.year << "-" << Date.month + 1 << "-" << Date.day << " yday " << Date.year_day;
     }
     Previous = Date;
   }
@@ -163,11 +163,11 @@ TEST(CivilDays, EveryDayFollowsTheDayBeforeAndGoesBack) {
       {11322, 2000, 12, 31, 365},
   };
   for (const Named& Edge : Edges) {
-    const CivilDate Date = CivilFromDays(Edge.days);
-    EXPECT_EQ(Edge.year, Date.Year) << Edge.days;
-    EXPECT_EQ(Edge.month - 1, Date.Month) << Edge.days;
-    EXPECT_EQ(Edge.day, Date.Day) << Edge.days;
-    EXPECT_EQ(Edge.yday, Date.YearDay) << Edge.days;
+    const civil_date Date = civil_from_days(Edge.days);
+    EXPECT_EQ(Edge.year, Date.year) << Edge.days;
+    EXPECT_EQ(Edge.month - 1, Date.month) << Edge.days;
+    EXPECT_EQ(Edge.day, Date.day) << Edge.days;
+    EXPECT_EQ(Edge.yday, Date.year_day) << Edge.days;
   }
 }
 

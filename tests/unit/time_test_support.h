@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host_compat.h"
 #include "base/base.h"
+#include "host_compat.h"
 #include "time/calendar.h"
-#include "time/zone_rules.h"
+#include "time/local_zone.h"
 
 namespace rt::testing_time {
 
@@ -22,7 +22,7 @@ class TimeModuleTest : public ::testing::Test {
   // Parses Spec in rule mode into the test's own record and makes it the
   // local zone, as tzset would.
   void UseZone(const char* Spec) {
-    ASSERT_EQ(0, parse_zone_spec(Spec, &record_, 0)) << Spec;
+    ASSERT_EQ(0, parse_zone_spec(Spec, &record_, zone_spec_mode::rules)) << Spec;
     local_zone = &record_;
     publish_zone_names();
   }

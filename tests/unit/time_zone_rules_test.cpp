@@ -126,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
 class RejectedZone : public TimeModuleTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RejectedZone, FailsTheRuleParse) {
-  EXPECT_EQ(-1, parse_zone_spec(GetParam(), &record_, 0)) << GetParam();
+  EXPECT_EQ(-1, parse_zone_spec(GetParam(), &record_, zone_spec_mode::rules)) << GetParam();
   // The caller's fallback then sets every field that conversions read.
-  ASSERT_EQ(0, parse_zone_spec("GMT", &record_, 1));
+  ASSERT_EQ(0, parse_zone_spec("GMT", &record_, zone_spec_mode::fixed_name));
   EXPECT_EQ(1, record_.type_count);
   EXPECT_EQ(0, record_.transition_count);
   EXPECT_EQ(0, record_.time_types[0].utc_offset);
@@ -166,19 +166,21 @@ TEST_F(TimeModuleTest, AbbreviationsFillAtMostTheirArray) {
   // 255 + 1 + 255 + 1 = 512 characters fit exactly; one more does not.
   const std::string Standard(255, 'S');
   std::string Fits = Standard + "5" + std::string(255, 'D');
-  ASSERT_EQ(0, parse_zone_spec(Fits.c_str(), &record_, 0));
+  ASSERT_EQ(0, parse_zone_spec(Fits.c_str(), &record_, zone_spec_mode::rules));
   EXPECT_EQ(512, record_.abbrev_length);
   EXPECT_EQ(Standard, std::string(record_.abbrev_chars));
   EXPECT_EQ(std::string(255, 'D'), std::string(record_.abbrev_chars + 256));
   std::string TooLong = Standard + "5" + std::string(256, 'D');
-  EXPECT_EQ(-1, parse_zone_spec(TooLong.c_str(), &record_, 0));
-  EXPECT_EQ(-1, parse_zone_spec(std::string(512, 'N').c_str(), &record_, 1));
-  EXPECT_EQ(0, parse_zone_spec(std::string(511, 'N').c_str(), &record_, 1));
+  EXPECT_EQ(-1, parse_zone_spec(TooLong.c_str(), &record_, zone_spec_mode::rules));
+  EXPECT_EQ(-1,
+            parse_zone_spec(std::string(512, 'N').c_str(), &record_, zone_spec_mode::fixed_name));
+  EXPECT_EQ(0,
+            parse_zone_spec(std::string(511, 'N').c_str(), &record_, zone_spec_mode::fixed_name));
   EXPECT_EQ(512, record_.abbrev_length);
 }
 
 TEST_F(TimeModuleTest, FixedNameModeTakesTheWholeText) {
-  ASSERT_EQ(0, parse_zone_spec("EST5EDT,M3.2.0,M11.1.0", &record_, 1));
+  ASSERT_EQ(0, parse_zone_spec("EST5EDT,M3.2.0,M11.1.0", &record_, zone_spec_mode::fixed_name));
   EXPECT_EQ(1, record_.type_count);
   EXPECT_EQ(0, record_.transition_count);
   EXPECT_EQ(0, record_.time_types[0].utc_offset);

@@ -1,4 +1,4 @@
-// File status of an open descriptor.
+// libc/file_status.cpp: the file status of an open descriptor.
 #pragma once
 
 #include "uefi/types.h"

@@ -1,10 +1,10 @@
-#include "entry/firmware.h"
+#include "base/firmware.h"
 
 #include "base/base.h"
 
 namespace rt {
 
-constinit FirmwareContextValues FirmwareContext = {};
+constinit FirmwareServices FirmwareContext = {};
 
 VOID* PoolAllocate(UINTN Size) {
   VOID* Buffer = nullptr;

@@ -1,0 +1,264 @@
+// The conversions of the format engine: one preparer per family, dispatched
+// from PrepareItem, which sends the numbers to their value and layout and every
+// other text through PrepareText. Each takes its arguments and leaves the
+// item's text, count and flags for the output stage. Included by print/format.cpp alone: the
+// conversions are compiled in the engine's own unit, so that the compiler sees
+// the whole way of an item, as it would if they stood in that file.
+#pragma once
+
+#include "base/base.h"
+#include "print/format_item.h"
+#include "print/status_text.h"
+
+namespace rt {
+
+namespace {
+
+constexpr CHAR8 DigitTable[] = "0123456789ABCDEF";
+constexpr CHAR8 NullStringText[] = "<null string>";
+constexpr CHAR8 NullGuidText[] = "<null guid>";
+constexpr CHAR8 NullTimeText[] = "<null time>";
+constexpr CHAR8 GuidFormat[] = "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
+constexpr CHAR8 TimeFormat[] = "%02d/%02d/%04d  %02d:%02d";
+// The value of a status without a name; on X64 and AArch64 all sixteen digits,
+// so the error bit is not lost.
+constexpr CHAR8 StatusFormat[] = "%08lX";
+
+// The decimal digits of Value, least significant first, after Digit; exactly
+// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
+// per division, so that the chain of dependent divisions is half as long.
+inline CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
+  while (Value >= 100 || Minimum > 2) {
+    UINT32 Pair = Value % 100;
+    Value /= 100;
+    *++Digit = CHAR8('0' + Pair % 10);
+    *++Digit = CHAR8('0' + Pair / 10);
+    Minimum -= 2;
+  }
+  *++Digit = CHAR8('0' + Value % 10);
+  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
+  return Digit;
+}
+
+// ValueToDigits, inline in the number preparer itself.
+inline __attribute__((always_inline)) CHAR8* Digits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
+  CHAR8* Digit = Buffer;
+  *Digit = 0;
+  if (Radix == 16) {
+    do {
+      *++Digit = DigitTable[Value & 0xF];
+      Value >>= 4;
+    } while (Value != 0);
+    return Digit;
+  }
+  // Nine digits at a time through the 64-by-32 division while the value needs
+  // more than 32 bits; the rest in 32-bit arithmetic, which needs no helper.
+  while (Value > 0xFFFFFFFFu) {
+    UINT32 Chunk = 0;
+    Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
+    Digit = DecimalDigits(Digit, Chunk, 9);
+  }
+  return DecimalDigits(Digit, UINT32(Value), 1);
+}
+
+// The digits of Value in the local buffer, and the prefix, commas and zero
+// fill that the item's flags ask for.
+VOID LayOutNumber(FormatItem& Item, UINT64 Value) {
+  if ((Item.Flags & FmtSignSpace) != 0) Item.Prefix = ' ';
+  if ((Item.Flags & FmtSignPlus) != 0) Item.Prefix = '+';
+  if ((Item.Flags & FmtHex) != 0) {
+    Item.Flags &= ~FmtGroupDigits;  // grouping is for decimal digits only
+  } else {
+    if ((Item.Flags & FmtGroupDigits) != 0) {
+      Item.Flags &= ~FmtZeroFill;
+      Item.Precision = 1;
+    }
+    if (INT64(Value) < 0) {
+      Item.Prefix = '-';
+      Item.Flags |= FmtSignPlus;
+      Value = 0 - Value;
+    }
+  }
+  const CHAR8* Top = Digits(Item.Local, Value, (Item.Flags & FmtHex) != 0 ? 16 : 10);
+  Item.Text = Top;
+  UINT32 Count = UINT32(Top - Item.Local);
+  if (Value == 0 && Item.Precision == 0) Count = 0;
+  Item.DigitCount = Count;
+  if ((Item.Flags & FmtGroupDigits) != 0) {
+    Item.GroupCounter = (3 - Count % 3) % 3;
+    if (Count != 0) Count += (Count - 1) / 3;
+  }
+  if (Item.Prefix != 0) {
+    ++Count;
+    ++Item.Precision;
+  }
+  Item.Count = Count;
+  if ((Item.Flags & (FmtZeroFill | FmtHasWidth | FmtAlignLeft | FmtHasPrecision)) ==
+      (FmtZeroFill | FmtHasWidth)) {
+    Item.Precision = Item.FieldWidth;
+  }
+}
+
+// The value of %d, %x and %X, whose flags the dispatch has set: a 32-bit
+// argument sign-extended (cut back to 32 bits for hexadecimal), or a 64-bit one.
+UINT64 TakeInteger(FormatItem& Item, ArgumentSource& Arguments) {
+  Item.Flags |= FmtDigits;
+  if ((Item.Flags & FmtValue64) != 0) return Arguments.Take64();
+  const UINT64 Value = UINT64(INT64(INT32(Arguments.Take32())));
+  return (Item.Flags & FmtHex) != 0 ? Value & 0xFFFFFFFFu : Value;
+}
+
+// The value of %p: the whole UINTN in hexadecimal, never with a sign,
+// zero-filled to a width.
+UINT64 TakePointerValue(FormatItem& Item, ArgumentSource& Arguments) {
+  Item.Flags &= ~(FmtSignPlus | FmtSignSpace | FmtValue64 | FmtZeroFill);
+  Item.Flags |= FmtZeroFill | FmtHex | FmtDigits;
+  return Arguments.TakeWord();
+}
+
+// %c, and every character that is no conversion: one UCS-2 character.
+VOID PrepareCharacter(FormatItem& Item, CHAR16 Character) {
+  Item.OneCharacter[0] = Character;
+  Item.Text = Item.OneCharacter;
+  Item.Flags |= FmtTextUcs2;
+}
+
+// %s and %S (UCS-2) and %a (8-bit), or the placeholder for a null pointer;
+// without a precision only the terminator limits the length.
+VOID PrepareString(FormatItem& Item, ArgumentSource& Arguments) {
+  Item.Text = Arguments.TakePointer();
+  if (Item.Text == nullptr) {
+    Item.Text = NullStringText;
+  } else if (Item.Conversion != 'a') {
+    Item.Flags |= FmtTextUcs2;
+  }
+  if ((Item.Flags & FmtHasPrecision) == 0) Item.Precision = 0;
+}
+
+// %g: the GUID's fields, read without any alignment.
+VOID PrepareGuid(FormatItem& Item, const VOID* Argument) {
+  const auto* Guid = static_cast<const UINT8*>(Argument);
+  Item.Text = NullGuidText;
+  if (Guid == nullptr) return;
+  FormatFlagged(Item.Local, LocalTextSize, 0, GuidFormat, ReadUnaligned32(Guid),
+                UINT32(ReadUnaligned16(Guid + 4)), UINT32(ReadUnaligned16(Guid + 6)),
+                UINT32(Guid[8]), UINT32(Guid[9]), UINT32(Guid[10]), UINT32(Guid[11]),
+                UINT32(Guid[12]), UINT32(Guid[13]), UINT32(Guid[14]), UINT32(Guid[15]));
+  Item.Text = Item.Local;
+}
+
+// %t: month, day, year, hour and minute, read by offset, so that an EFI_TIME
+// needs no particular alignment.
+VOID PrepareTime(FormatItem& Item, const VOID* Argument) {
+  const auto* Time = static_cast<const UINT8*>(Argument);
+  Item.Text = NullTimeText;
+  if (Time == nullptr) return;
+  FormatFlagged(Item.Local, LocalTextSize, 0, TimeFormat, UINT32(Time[2]), UINT32(Time[3]),
+                UINT32(ReadUnaligned16(Time)), UINT32(Time[4]), UINT32(Time[5]));
+  Item.Text = Item.Local;
+}
+
+// %r: the status's text, or its hexadecimal value when it has none.
+VOID PrepareStatus(FormatItem& Item, EFI_STATUS Status) {
+  if (const char* Text = FindEfiStatusText(Status)) {
+    Item.Text = Text;
+    return;
+  }
+  FormatFlagged(Item.Local, LocalTextSize, 0, StatusFormat, UINT64(Status));
+  Item.Text = Item.Local;
+}
+
+// A line end after '%': CR LF for LF, LF CR and CR LF; a CR alone stays.
+VOID PrepareLineEnd(FormatItem& Item) {
+  if (Item.Conversion == '\n') {
+    Item.Text = "\r\n";
+    Item.ConsumeNext = Item.Next == '\r';
+  } else {
+    Item.ConsumeNext = Item.Next == '\n';
+    Item.Text = Item.ConsumeNext ? "\r\n" : "\r";
+  }
+}
+
+// The format ends inside the item: only the fill of its width remains.
+VOID PrepareFormatEnd(FormatItem& Item) {
+  Item.Text = "";
+  Item.Precision = 0;
+}
+
+template <typename TextChar>
+UINT32 CountText(const TextChar* Text, UINT32 Limit) {
+  UINT32 Count = 0;
+  while (Count < Limit && Text[Count] != 0) ++Count;
+  return Count;
+}
+
+// The characters of a text item, up to its precision when it has one.
+VOID CountItemText(FormatItem& Item) {
+  UINT32 CountLimit = (Item.Flags & FmtHasPrecision) != 0 ? Item.Precision : 0xFFFFFFFFu;
+  Item.Count = (Item.Flags & FmtTextUcs2) != 0
+                   ? CountText(static_cast<const CHAR16*>(Item.Text), CountLimit)
+                   : CountText(static_cast<const CHAR8*>(Item.Text), CountLimit);
+}
+
+// The text of every conversion that is not a number: strings and characters,
+// the firmware conversions, line ends and the end of the format.
+VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
+  switch (Item.Conversion) {
+    case 'c':
+      PrepareCharacter(Item, CHAR16(Arguments.Take32() & 0xFFFF));
+      break;
+    case 's':
+    case 'S':
+    case 'a':
+      PrepareString(Item, Arguments);
+      break;
+    case 'g':
+      PrepareGuid(Item, Arguments.TakePointer());
+      break;
+    case 't':
+      PrepareTime(Item, Arguments.TakePointer());
+      break;
+    case 'r':
+      PrepareStatus(Item, Arguments.TakeWord());
+      break;
+    case '\n':
+    case '\r':
+      PrepareLineEnd(Item);
+      break;
+    case 0:
+      PrepareFormatEnd(Item);
+      break;
+    default:
+      PrepareCharacter(Item, CHAR16(Item.Conversion));
+      break;
+  }
+  CountItemText(Item);
+}
+
+// Takes the arguments of the parsed Item's conversion and prepares its text,
+// count and flags: a number's digits, laid out, or any other text.
+VOID PrepareItem(FormatItem& Item, ArgumentSource& Arguments) {
+  UINT64 Value;
+  switch (Item.Conversion) {
+    case 'X':
+      Item.Flags |= FmtZeroFill;
+      [[fallthrough]];
+    case 'x':
+      Item.Flags |= FmtHex;
+      [[fallthrough]];
+    case 'd':
+      Value = TakeInteger(Item, Arguments);
+      break;
+    case 'p':
+      Value = TakePointerValue(Item, Arguments);
+      break;
+    default:
+      PrepareText(Item, Arguments);
+      return;
+  }
+  LayOutNumber(Item, Value);
+}
+
+}  // namespace
+
+}  // namespace rt

@@ -1,0 +1,135 @@
+// The information members of the simulated EFI_FILE_PROTOCOL: GetInfo, and
+// SetInfo with the FAT driver's rules for renames, sizes, attributes and times.
+#include <cstring>
+
+#include "simfw/simfw_internal.h"
+
+namespace sim {
+
+namespace {
+
+EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_INFO* Info) {
+  FirmwareState& S = St();
+  Node* Target = File->Target.get();
+  const UINTN Minimum = EFI_FILE_INFO_HEADER_SIZE + sizeof(CHAR16);
+  if (BufferSize < Minimum || Info->Size < Minimum || Info->Size > BufferSize) {
+    return EFI_BAD_BUFFER_SIZE;
+  }
+  // The name is read only within the record's own size.
+  size_t Units = (size_t(Info->Size) - EFI_FILE_INFO_HEADER_SIZE) / sizeof(CHAR16);
+  std::u16string Name;
+  bool Terminated = false;
+  for (size_t I = 0; I < Units; ++I) {
+    CHAR16 Unit;
+    std::memcpy(&Unit, reinterpret_cast<const UINT8*>(Info->FileName) + I * 2, 2);
+    if (Unit == 0) {
+      Terminated = true;
+      break;
+    }
+    Name.push_back(Unit);
+  }
+  if (!Terminated) return EFI_BAD_BUFFER_SIZE;
+  if (Target->Removed) return EFI_DEVICE_ERROR;
+  if (File->Owner->Options().ReadOnly) return EFI_WRITE_PROTECTED;
+  if ((Info->Attribute & ~EFI_FILE_VALID_ATTR) != 0) return EFI_INVALID_PARAMETER;
+  if ((Info->Attribute & EFI_FILE_DIRECTORY) != (Target->Attribute & EFI_FILE_DIRECTORY)) {
+    return EFI_ACCESS_DENIED;
+  }
+  for (const EFI_TIME* Time : {&Info->CreateTime, &Info->LastAccessTime, &Info->ModificationTime}) {
+    if (!ZeroTime(*Time) && (!ValidTime(*Time) || Time->Year < 1980)) return EFI_INVALID_PARAMETER;
+  }
+  bool IsRoot = Target->Parent == nullptr;
+  bool Rename = !IsRoot && !SameNameIgnoringCase(Name, Target->Name);
+  if (IsRoot && !Name.empty() && Name != u"\\") return EFI_ACCESS_DENIED;
+  UINT64 CurrentSize =
+      Target->Directory ? DirectorySize(Target, File->Owner->Options()) : Target->Data.size();
+  bool Resize = Info->FileSize != CurrentSize;
+  auto Changes = [&](const EFI_TIME& Given, const EFI_TIME& Held) {
+    return !ZeroTime(Given) && !SameTime(Given, Held);
+  };
+  // The last access is the volume's own (see AccessDate): a given one is not kept.
+  bool Retime = Changes(Info->CreateTime, Target->CreateTime) ||
+                Changes(Info->ModificationTime, Target->ModificationTime);
+  // A handle opened for reading may change the attributes and nothing else.
+  if (!Writable(File) && (Rename || Resize || Retime)) return EFI_ACCESS_DENIED;
+  if (Target->Directory && Resize) return EFI_ACCESS_DENIED;
+  if (Rename) {
+    if (Name.empty() || Name.find(u'\\') != std::u16string::npos ||
+        Name.find(u'/') != std::u16string::npos) {
+      return EFI_ACCESS_DENIED;
+    }
+    Node* Existing = Child(Target->Parent, Name);
+    if (Existing != nullptr && Existing != Target) return EFI_ACCESS_DENIED;
+  }
+  if (Resize && Info->FileSize > CurrentSize) {
+    UINT64 Capacity = File->Owner->Options().Capacity;
+    if (Capacity != 0 && File->Owner->UsedBytes() + (Info->FileSize - CurrentSize) > Capacity) {
+      return EFI_VOLUME_FULL;
+    }
+  }
+  if (Rename) Target->Name = Name;
+  if (Resize) {
+    Target->Data.resize(size_t(Info->FileSize), 0);
+    Target->ModificationTime = S.Clock;
+  }
+  if (!ZeroTime(Info->CreateTime)) {
+    Target->CreateTime = StoredFatTime(Info->CreateTime, Target->CreateTime, false);
+  }
+  if (!ZeroTime(Info->ModificationTime)) {
+    Target->ModificationTime = StoredFatTime(Info->ModificationTime, Target->ModificationTime, true);
+  }
+  if (!IsRoot) Target->Attribute = Info->Attribute;
+  return EFI_SUCCESS;
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI FileGetInfo(EFI_FILE_PROTOCOL* This, const EFI_GUID* InformationType,
+                              UINTN* BufferSize, VOID* Buffer) {
+  Call Entry = FileCall("GetInfo", This);
+  SetGuid(Entry, InformationType);
+  Entry.Result = Buffer;
+  if (BufferSize != nullptr) Entry.Arg = *BufferSize;
+  return LoggedCall(Entry, [&]() -> EFI_STATUS {
+    OpenFile* File = St().File(This, "GetInfo");
+    if (File == nullptr || InformationType == nullptr || BufferSize == nullptr) {
+      return EFI_INVALID_PARAMETER;
+    }
+    if (!SameGuid(*InformationType, EFI_FILE_INFO_ID) || File->Nul) return EFI_UNSUPPORTED;
+    Node* Target = File->Target.get();
+    if (Target->Removed) return EFI_DEVICE_ERROR;
+    std::u16string_view Name = Target->Parent == nullptr ? std::u16string_view() : Target->Name;
+    UINTN Needed = InfoSize(Name);
+    EFI_STATUS Status = EFI_SUCCESS;
+    if (*BufferSize < Needed) {
+      *BufferSize = Needed;
+      Entry.Out = Needed;
+      Status = EFI_BUFFER_TOO_SMALL;
+    } else if (Buffer == nullptr) {
+      Status = EFI_INVALID_PARAMETER;
+    } else {
+      FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer));
+      *BufferSize = Needed;
+      Entry.Out = Needed;
+    }
+    return St().OddAnswer(Entry, BufferSize, Status);
+  });
+}
+
+EFI_STATUS EFIAPI FileSetInfo(EFI_FILE_PROTOCOL* This, const EFI_GUID* InformationType,
+                              UINTN BufferSize, VOID* Buffer) {
+  Call Entry = FileCall("SetInfo", This);
+  SetGuid(Entry, InformationType);
+  Entry.Arg = BufferSize;
+  Entry.Result = Buffer;
+  return LoggedCall(Entry, [&]() -> EFI_STATUS {
+    OpenFile* File = St().File(This, "SetInfo");
+    if (File == nullptr || InformationType == nullptr || Buffer == nullptr) {
+      return EFI_INVALID_PARAMETER;
+    }
+    if (!SameGuid(*InformationType, EFI_FILE_INFO_ID) || File->Nul) return EFI_UNSUPPORTED;
+    return SetFileInformation(File, BufferSize, static_cast<const EFI_FILE_INFO*>(Buffer));
+  });
+}
+
+}  // namespace sim

@@ -1,0 +1,139 @@
+// The C-library sweep's scenarios of output: write to a file and to the
+// console, and fflush of buffered streams.
+#include "sweep/libc_scenarios.h"
+
+#include "console_text.h"
+
+namespace rt::libc_sweep {
+
+// write to an open file.
+const Scenario WriteFile = {
+    "write to a file",
+    [](Run& R) {
+      R.Vol->AddFile("data.txt", "0123456789");
+      R.Fd = open("data.txt", O_RDWR);
+    },
+    [](Run& R) {
+      Before(R);
+      R.Result = write(R.Fd, "abcdef", 6);
+      After(R);
+    },
+    [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
+      Expected E;
+      for (const Event& What : Events) {
+        if (What.Name == "Shell.WriteFile" || What.Name == "File.Write") {
+          E.Fail(What.Status, AccessErrnoOf(What.Status));
+        } else {
+          Unclassified(Found, What);
+        }
+      }
+      CheckCResult(R, E, 6, Found);
+      if (!E.Fails) {
+        Found.ExpectEq(R.Errno, UntouchedErrno, "errno after success");
+        Found.ExpectEq(R.Last, UntouchedStatus, "last_efi_status after success");
+      }
+      Found.ExpectEq(R.Vol->Contents("data.txt").value_or("?"),
+                     std::string(E.Fails ? "0123456789" : "abcdef6789"), "file contents");
+    },
+    CloseFd,
+};
+
+namespace {
+
+std::string ConsoleBytes() {
+  std::string Text;
+  for (size_t Index = 0; Index < 1000; ++Index) {
+    Text += Index % 37 == 36 ? '\n' : Index % 53 == 52 ? '\xE9' : char('a' + Index % 26);
+  }
+  return Text;
+}
+
+}  // namespace
+
+// write of a thousand bytes to standard output: more than one scratch area
+// holds, so several console writes.
+const Scenario WriteConsole = {
+    "write to the console",
+    [](Run& R) { R.Text = ConsoleBytes(); },
+    [](Run& R) {
+      Before(R);
+      R.Result = write(1, R.Text.data(), static_cast<UINT32>(R.Text.size()));
+      After(R);
+    },
+    [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
+      Expected E;
+      for (const Event& What : Events) {
+        if (What.Name == "ConOut.OutputString") {
+          E.Fail(What.Status, AccessErrnoOf(What.Status));
+        } else {
+          Unclassified(Found, What);
+        }
+      }
+      CheckCResult(R, E, 1000, Found);
+      const std::u16string Whole = ExpectedConsoleText(R.Text);
+      const std::u16string& Shown = R.Fw.ConOut().Text;
+      if (E.Fails) {
+        // What went out before the refusal is shown, nothing after it.
+        Found.Expect(Shown.size() < Whole.size() && Whole.compare(0, Shown.size(), Shown) == 0,
+                     "the console shows a proper beginning of the text");
+        std::vector<sim::Call> Writes = R.Fw.Calls("ConOut.OutputString");
+        Found.Expect(!Writes.empty() && Writes.back().Injected,
+                     "no console write after the refused one");
+      } else {
+        Found.ExpectEq(Shown, Whole, "console");
+      }
+    },
+    Nothing,
+};
+
+// fflush of every stream with buffered text on standard output and standard
+// error: written, or reported; a refusal on one does not keep the other back.
+const Scenario FlushAll = {
+    "fflush of all streams",
+    [](Run& R) {
+      auto Give = [](FILE* Stream, std::vector<UINT8>& Storage, const std::string& Text) {
+        Storage.assign(64, 0);
+        std::memcpy(Storage.data(), Text.data(), Text.size());
+        Stream->buffer_base = Storage.data();
+        Stream->buffer_position = Storage.data() + Text.size();
+        Stream->buffer_size = static_cast<INT32>(Storage.size());
+      };
+      Give(stdout, R.OutStorage, "out\nput\n");
+      Give(stderr, R.ErrStorage, "err\n");
+    },
+    [](Run& R) {
+      Before(R);
+      R.Result = fflush(nullptr);
+      After(R);
+    },
+    [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
+      bool OutRefused = false, ErrRefused = false;
+      Expected E;
+      for (const Event& What : Events) {
+        if (What.Name == "ConOut.OutputString") {
+          OutRefused = true;
+        } else if (What.Name == "StdErr.OutputString") {
+          ErrRefused = true;
+        } else {
+          Unclassified(Found, What);
+          continue;
+        }
+        // The later failure's reason is the one left.
+        E.Fails = false;
+        E.Fail(What.Status, AccessErrnoOf(What.Status));
+      }
+      CheckCResult(R, E, 0, Found);
+      Found.ExpectEq(R.Fw.ConOut().Text, OutRefused ? std::u16string() : u"out\r\nput\r\n",
+                     "standard output console");
+      Found.ExpectEq(R.Fw.StdErr().Text, ErrRefused ? std::u16string() : u"err\r\n",
+                     "standard error console");
+      Found.ExpectEq((stdout->stream_flags & STREAM_ERROR) != 0, OutRefused, "stdout error flag");
+      Found.ExpectEq((stderr->stream_flags & STREAM_ERROR) != 0, ErrRefused, "stderr error flag");
+    },
+    [](Run&) {
+      stdout->buffer_base = stdout->buffer_position = nullptr;
+      stderr->buffer_base = stderr->buffer_position = nullptr;
+    },
+};
+
+}  // namespace rt::libc_sweep
