@@ -31,7 +31,8 @@
 namespace {
 
 constexpr const char* Rule = "EST5EDT4,M3.2.0/2,M11.1.0/2";
-constexpr char16_t RuleWide[] = u"EST5EDT4,M3.2.0/2,M11.1.0/2";
+// Aligned as the pool gives it: a shell keeps its variables in pool memory.
+alignas(8) constexpr char16_t RuleWide[] = u"EST5EDT4,M3.2.0/2,M11.1.0/2";
 constexpr size_t Count = 4096;
 
 // Just enough firmware and shell for tzset: "TZ" from GetEnv, pool from malloc.
