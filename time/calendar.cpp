@@ -37,13 +37,13 @@ INT32 civil_days_of(const struct tm* record, INT32 year) {
 // within its month, hour, minute and second within their ranges) in year.
 // Years beyond those that any probe can show (any 32-bit instant moved by any
 // 32-bit offset) map to values beyond every probe, which keeps the order that
-// the field-by-field comparison gives.
-INT64 local_seconds_of(const struct tm* record, INT32 year) {
+// the field-by-field comparison gives; *days is then left as it was.
+INT64 local_seconds_of(const struct tm* record, INT32 year, INT32* days) {
   constexpr INT64 Beyond = INT64(1) << 40;
   if (year < CivilFirstYear) return -Beyond;
   if (year > CivilLastYear) return Beyond;
-  const INT32 days = civil_days_of(record, year);
-  return INT64(days) * SecondsPerDay + record->tm_hour * 3600 + record->tm_min * 60 +
+  *days = civil_days_of(record, year);
+  return INT64(*days) * SecondsPerDay + record->tm_hour * 3600 + record->tm_min * 60 +
          record->tm_sec;
 }
 
@@ -101,11 +101,10 @@ enum class search_outcome { found, fails, by_probes };
 // is then a plain binary search and ends on the one instant that matches, or
 // fails. In the repeated hour, and with more transitions in the interval, the
 // path of the probes decides: those few cases are left to the probes.
-search_outcome bisect_by_seconds(const zone_rules* zone, const struct tm* wanted, INT32 year,
-                                 INT32* found, INT32* probe_is_dst) {
+search_outcome bisect_by_seconds(const zone_rules* zone, INT64 target, INT32* found,
+                                 INT32* probe_is_dst) {
   constexpr INT64 Lowest = INT64(INT32(0x80000000u));
   constexpr INT64 Highest = INT64(0x7FFFFFFF);
-  const INT64 target = local_seconds_of(wanted, year);
   if (zone == nullptr) {
     if (target < Lowest || target > Highest) return search_outcome::fails;
     *found = INT32(target);
@@ -244,6 +243,7 @@ namespace {
 struct local_search {
   struct tm work;
   INT32 year;          // work.tm_year + 1900
+  INT32 days;          // of work's date since the epoch, when found by seconds
   INT32 saved;         // seconds added to the instant after the search
   INT32 time;          // the instant found
   INT32 probe_is_dst;  // the type of that instant
@@ -254,12 +254,20 @@ struct local_search {
 // Minutes, hours and months into their ranges (seconds too when asked to fold
 // them), carrying into the next larger unit; then the full year.
 bool carry_units(struct tm* work, seconds_mode seconds, INT32* year) {
-  if (seconds == seconds_mode::folded && carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
+  // A unit within its range carries nothing: most records are normal already.
+  if (seconds == seconds_mode::folded && UINT32(work->tm_sec) >= 60 &&
+      carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
     return false;
   }
-  if (carry_into(&work->tm_hour, &work->tm_min, 60) != 0) return false;
-  if (carry_into(&work->tm_mday, &work->tm_hour, 24) != 0) return false;
-  if (carry_into(&work->tm_year, &work->tm_mon, 12) != 0) return false;
+  if (UINT32(work->tm_min) >= 60 && carry_into(&work->tm_hour, &work->tm_min, 60) != 0) {
+    return false;
+  }
+  if (UINT32(work->tm_hour) >= 24 && carry_into(&work->tm_mday, &work->tm_hour, 24) != 0) {
+    return false;
+  }
+  if (UINT32(work->tm_mon) >= 12 && carry_into(&work->tm_year, &work->tm_mon, 12) != 0) {
+    return false;
+  }
   *year = work->tm_year;
   return add_overflows(year, 1900) == 0;
 }
@@ -291,7 +299,8 @@ bool normalise_date(struct tm* work, INT32* year) {
     work->tm_mday -= year_length(wrapped_year(*year, february_year));
     if (add_overflows(year, 1) != 0) return false;
   }
-  while (work->tm_mday > month_length(*year, work->tm_mon)) {
+  // Every month has 28 days: the leap test only past them.
+  while (work->tm_mday > 28 && work->tm_mday > month_length(*year, work->tm_mon)) {
     work->tm_mday -= month_length(*year, work->tm_mon);
     if (++work->tm_mon == 12) {
       work->tm_mon = 0;
@@ -324,8 +333,8 @@ bool search_instant(local_search* search) {
   const zone_rules* zone = local_zone;
   const search_outcome outcome =
       can_bisect_by_seconds(zone)
-          ? bisect_by_seconds(zone, &search->work, search->year, &search->time,
-                              &search->probe_is_dst)
+          ? bisect_by_seconds(zone, local_seconds_of(&search->work, search->year, &search->days),
+                              &search->time, &search->probe_is_dst)
           : search_outcome::by_probes;
   search->by_seconds = outcome != search_outcome::by_probes;
   if (outcome == search_outcome::fails) return false;
@@ -370,17 +379,18 @@ VOID write_back(struct tm* record, const local_search& search) {
   // The instant shows the working copy's clock time under a type whose name
   // tzname already holds: the conversion would give these very fields.
   const struct tm& work = search.work;
-  const INT32 days = civil_days_of(&work, search.year);
-  INT32 weekday = (days + 4) % 7;
-  if (weekday < 0) weekday += 7;
   record->tm_year = work.tm_year;
   record->tm_mon = work.tm_mon;
   record->tm_mday = work.tm_mday;
   record->tm_hour = work.tm_hour;
   record->tm_min = work.tm_min;
   record->tm_sec = work.tm_sec;
-  record->tm_wday = weekday;
-  record->tm_yday = days_before_month(work.tm_mon, is_leap_year(search.year)) + work.tm_mday - 1;
+  // 1 March of year 0 was a Wednesday.
+  record->tm_wday = INT32((UINT32(search.days + CivilDaysFromMarch0To1970) + 3) % 7);
+  // The year of a 32-bit instant lies within 1901 to 2099, where every fourth
+  // year is a leap year.
+  const INT32 leap = (search.year & 3) == 0 ? 1 : 0;
+  record->tm_yday = days_before_month(work.tm_mon, leap) + work.tm_mday - 1;
   record->tm_isdst = search.probe_is_dst;
 }
 
@@ -408,11 +418,12 @@ INT32 find_time(struct tm* record, INT32* ok) {
   return find_time_once(record, ok, seconds_mode::folded);
 }
 
-INT32 resolve_local_time(struct tm* record) {
-  if (record->tm_isdst > 1) record->tm_isdst = 1;
-  INT32 ok = 0;
-  INT32 time = find_time(record, &ok);
-  if (ok != 0 || record->tm_isdst < 0) return time;
+namespace {
+
+// A time stated in the other type: the same instant's clock shifted by the
+// difference of the offsets. Out of line, so that the search that mostly
+// succeeds needs no frame for the lists.
+__attribute__((noinline)) INT32 find_time_in_other_type(struct tm* record) {
   const zone_rules* zone = local_zone;
   if (zone == nullptr) return -1;
 
@@ -427,8 +438,7 @@ INT32 resolve_local_time(struct tm* record) {
     listed[listed_count++] = type;
   }
 
-  // A time stated in the other type: the same instant's clock shifted by the
-  // difference of the offsets.
+  INT32 ok = 0;
   for (INT32 same = 0; same < listed_count; ++same) {
     const local_time_type& same_type = zone->time_types[listed[same]];
     if (same_type.is_dst != record->tm_isdst) continue;
@@ -440,13 +450,23 @@ INT32 resolve_local_time(struct tm* record) {
       const INT32 saved_seconds = record->tm_sec;
       record->tm_sec = INT32(seconds);
       record->tm_isdst = record->tm_isdst == 0 ? 1 : 0;
-      time = find_time(record, &ok);
+      const INT32 time = find_time(record, &ok);
       if (ok != 0) return time;
       record->tm_sec = saved_seconds;
       record->tm_isdst = record->tm_isdst == 0 ? 1 : 0;
     }
   }
   return -1;
+}
+
+}  // namespace
+
+INT32 resolve_local_time(struct tm* record) {
+  if (record->tm_isdst > 1) record->tm_isdst = 1;
+  INT32 ok = 0;
+  const INT32 time = find_time(record, &ok);
+  if (ok != 0 || record->tm_isdst < 0) return time;
+  return find_time_in_other_type(record);
 }
 
 time_t mktime(struct tm* time) {
