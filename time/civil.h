@@ -21,12 +21,19 @@ inline constexpr INT32 CivilLastYear = 2108;
 
 // Days since the epoch of a calendar-valid date (month 0..11, day within its
 // month) in a year from CivilFirstYear to CivilLastYear.
+//
+// By the Euclidean affine functions of Neri and Schneider: with the year
+// counted from March, its days are 1461 years / 4 less the centuries and
+// plus their quarters, its months' days (979 months - 2919) / 32, the months
+// counted 3 to 14 from March.
 constexpr INT32 days_from_civil(INT32 year, INT32 month, INT32 day) {
-  const UINT32 march_year = UINT32(year) - (month < 2 ? 1 : 0);
-  const UINT32 march_month = UINT32(month < 2 ? month + 10 : month - 2);
-  return INT32(march_year * 365 + march_year / 4 - march_year / 100 + march_year / 400 +
-               (153 * march_month + 2) / 5 + UINT32(day) - 1) -
-         CivilDaysFromMarch0To1970;
+  const UINT32 january = month < 2 ? 1 : 0;  // or February: of the year before
+  const UINT32 march_year = UINT32(year) - january;
+  const UINT32 march_month = UINT32(month) + 1 + 12 * january;
+  const UINT32 century = march_year / 100;
+  const UINT32 year_days = 1461 * march_year / 4 - century + century / 4;
+  const UINT32 month_days = (979 * march_month - 2919) / 32;
+  return INT32(year_days + month_days + UINT32(day) - 1) - CivilDaysFromMarch0To1970;
 }
 static_assert(days_from_civil(1970, 0, 1) == 0 && days_from_civil(2000, 0, 1) == 10957);
 static_assert(days_from_civil(2000, 2, 1) - days_from_civil(2000, 1, 1) == 29);
