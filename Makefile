@@ -211,9 +211,12 @@ fuzz: fuzz-run
 # Google Benchmark in a 32-bit and a 64-bit build without sanitizers (-O2);
 # the 32-bit one needs Debian's i386 packages, which only this target installs.
 
-BENCH_PACKAGES := libbenchmark-dev libbenchmark-dev:i386 libstb-dev
+BENCH_PACKAGES := libbenchmark-dev libbenchmark-dev:i386 libstb-dev libfmt-dev libfmt-dev:i386 valgrind
 BENCH_ARGS     ?= --benchmark_min_time=0.05 --benchmark_repetitions=7 \
   --benchmark_enable_random_interleaving=true
+# The instruction counts come from callgrind, which on a shared machine gives
+# the same figures on every run where the times vary.
+BENCH_CALLGRIND := valgrind --tool=callgrind --branch-sim=yes --compress-strings=no -q
 
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
@@ -224,6 +227,11 @@ bench:
 	@set -e; for bits in 32 64; do \
 	  $(BUILD)/bench$$bits/bench/rt_bench $(BENCH_ARGS) >$(BUILD)/bench$$bits/results.txt 2>&1; \
 	  sed -n '/^Summaries of the benchmarks/,$$p' $(BUILD)/bench$$bits/results.txt; \
+	done
+	@set -e; for bits in 32 64; do \
+	  $(BENCH_CALLGRIND) --callgrind-out-file=$(BUILD)/bench$$bits/callgrind.out \
+	    $(BUILD)/bench$$bits/bench/rt_bench --instructions=$(BUILD)/bench$$bits/callgrind.out \
+	    | tee $(BUILD)/bench$$bits/instructions.txt; \
 	done
 
 # U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
