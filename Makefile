@@ -5,6 +5,7 @@
 BUILD      := build
 ARCH       ?= ia32
 DIR        ?= /EFI/Tools
+FIRMWARE   ?= ovmf
 JOBS       ?= $(shell nproc)
 V          ?= 0
 Q          := $(if $(filter 1,$(V)),,@)  # V=1 shows the compiler and linker command lines
@@ -50,7 +51,7 @@ $(foreach arch,$(ARCHS),$(eval $(call runtime_rules,$(arch))))
 KIT_HEADERS := $(shell tools/kit-headers --list)
 KIT_FILES   := $(addprefix $(KIT)/,kit.mk toolchain.mk README.md \
   $(patsubst kit/%,%,$(wildcard kit/examples/*/Makefile kit/examples/*/*.cpp))) \
-  $(KIT)/tools/check-image $(KIT)/tools/run-in-emulator
+  $(KIT)/tools/check-image $(KIT)/tools/run-in-emulator $(KIT)/tools/u-boot.bash
 
 $(BUILD)/kit-headers.stamp: $(KIT_HEADERS) kit/public-headers tools/kit-headers
 	@echo "  HEADERS $(KIT)/include"
@@ -230,9 +231,12 @@ fuzz: fuzz-run
 # Google Benchmark in a 32-bit and a 64-bit build without sanitizers (-O2);
 # the 32-bit one needs Debian's i386 packages, which only this target installs.
 
-BENCH_PACKAGES := libbenchmark-dev libbenchmark-dev:i386 libstb-dev
+BENCH_PACKAGES := libbenchmark-dev libbenchmark-dev:i386 libstb-dev libfmt-dev libfmt-dev:i386 valgrind
 BENCH_ARGS     ?= --benchmark_min_time=0.05 --benchmark_repetitions=7 \
   --benchmark_enable_random_interleaving=true
+# The instruction counts come from callgrind, which on a shared machine gives
+# the same figures on every run where the times vary.
+BENCH_CALLGRIND := valgrind --tool=callgrind --branch-sim=yes --compress-strings=no -q
 
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
@@ -244,16 +248,26 @@ bench:
 	  $(BUILD)/bench$$bits/bench/rt_bench $(BENCH_ARGS) >$(BUILD)/bench$$bits/results.txt 2>&1; \
 	  sed -n '/^Summaries of the benchmarks/,$$p' $(BUILD)/bench$$bits/results.txt; \
 	done
+	@set -e; for bits in 32 64; do \
+	  $(BENCH_CALLGRIND) --callgrind-out-file=$(BUILD)/bench$$bits/callgrind.out \
+	    $(BUILD)/bench$$bits/bench/rt_bench --instructions=$(BUILD)/bench$$bits/callgrind.out \
+	    | tee $(BUILD)/bench$$bits/instructions.txt; \
+	done
+
+# U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
+RUN_LAUNCHER = $(if $(filter u-boot,$(FIRMWARE)),$(BUILD)/launcher-$(ARCH).efi)
 
 run: deps
-	$(MAKE) --no-print-directory images
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi
+	$(MAKE) --no-print-directory images $(RUN_LAUNCHER)
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi $(if $(RUN_LAUNCHER),--launcher $(RUN_LAUNCHER))
 
 # The same disk with the firmware's UEFI Shell on this terminal, in DIR, with
 # pwd.efi and the conformance application there, for commands typed by hand.
 shell: deps
 	$(MAKE) --no-print-directory images conformance
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi \
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi \
 	  --add '$(BUILD)/conformance-$(ARCH).efi=$(DIR)/conformance.efi' --interactive
 
 clean:

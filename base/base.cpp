@@ -73,23 +73,4 @@ UINT64 ReadUnaligned64(const VOID* Address) {
   return UINT64(ReadUnaligned32(Bytes)) | (UINT64(ReadUnaligned32(Bytes + 4)) << 32);
 }
 
-UINT64 DivU64x32Remainder(UINT64 Dividend, UINT32 Divisor, UINT32* Remainder) {
-#if defined(RT_ARCH_IA32)
-  // Two 64-by-32 hardware divisions; the first remainder is below the divisor,
-  // so the second cannot overflow.
-  UINT32 High = UINT32(Dividend >> 32);
-  UINT32 Low = UINT32(Dividend);
-  UINT32 QuotientHigh = High / Divisor;
-  UINT32 Rest = High % Divisor;
-  UINT32 QuotientLow;
-  __asm__("divl %[divisor]" : "=a"(QuotientLow), "+d"(Rest) : "0"(Low), [divisor] "rm"(Divisor));
-  if (Remainder != nullptr) *Remainder = Rest;
-  return (UINT64(QuotientHigh) << 32) | QuotientLow;
-#else
-  // A 64-bit machine divides 64 by 64 bits in one instruction.
-  if (Remainder != nullptr) *Remainder = UINT32(Dividend % Divisor);
-  return Dividend / Divisor;
-#endif
-}
-
 }  // namespace rt

@@ -1,5 +1,5 @@
-// Shared by the benchmark files: the times of every run, and summaries that
-// are printed once all benchmarks have run.
+// Shared by the benchmark files: the times of every run, summaries that are
+// printed once all benchmarks have run, and instruction counts under callgrind.
 #pragma once
 
 #include <map>
@@ -14,5 +14,46 @@ using Summary = void (*)(const Times& Results);
 
 // Call at namespace scope: static const bool Registered = AddSummary(Print);
 bool AddSummary(Summary Print);
+
+// Instruction counts. `rt_bench --instructions=FILE`, run under
+// `valgrind --tool=callgrind --callgrind-out-file=FILE`, runs no timing but
+// every registered counter, which prints its own table.
+using Counter = void (*)();
+bool AddCounter(Counter Print);
+
+// What callgrind counted: instructions, and the branches that its model of
+// a predictor missed (conditional and indirect; 0 without --branch-sim=yes).
+struct Counts {
+  double Instructions;
+  double Mispredicted;
+};
+
+// Starts or ends a counted stretch; End returns what callgrind counted since
+// Begin. Both are out of line, so that their cost is the same wherever they
+// are used.
+void BeginCount();
+Counts EndCount();
+
+// Per call of Work, from two runs of different lengths, so that what a
+// stretch costs to start and end drops out.
+template <typename Work>
+Counts CountsOf(Work&& Run) {
+  constexpr int Short = 50;
+  constexpr int Long = 250;
+  Run();  // first-use costs (lazy binding, cold tables) are not the call's
+  BeginCount();
+  for (int Index = 0; Index < Short; ++Index) Run();
+  const Counts ShortCount = EndCount();
+  BeginCount();
+  for (int Index = 0; Index < Long; ++Index) Run();
+  const Counts LongCount = EndCount();
+  return {(LongCount.Instructions - ShortCount.Instructions) / (Long - Short),
+          (LongCount.Mispredicted - ShortCount.Mispredicted) / (Long - Short)};
+}
+
+template <typename Work>
+double Instructions(Work&& Run) {
+  return CountsOf(Run).Instructions;
+}
 
 }  // namespace bench

@@ -11,13 +11,12 @@ namespace rt {
 namespace {
 
 // Count characters from Characters on into Width-byte slots from At, never at
-// or past Limit; Step -1 reads backwards (digits). Returns the position after
-// the last one stored.
-template <UINTN Width, typename TextChar, int Step>
+// or past Limit. Returns the position after the last one stored.
+template <UINTN Width, typename TextChar>
 UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT32 Count) {
   UINTN Room = UINTN(Limit - At) / Width;
   UINTN Left = Count < Room ? Count : Room;
-  if constexpr (Step == 1 && sizeof(TextChar) == Width) {
+  if constexpr (sizeof(TextChar) == Width) {
     // The same width in and out: a word at a time while whole words remain.
     for (; Left * Width >= sizeof(UINTN); Left -= sizeof(UINTN) / Width) {
       __builtin_memcpy(At, Characters, sizeof(UINTN));
@@ -28,7 +27,7 @@ UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT
   for (; Left > 0; --Left) {
     At[0] = UINT8(*Characters);
     if constexpr (Width == 2) At[1] = UINT8(UINT16(*Characters) >> 8);
-    Characters += Step;
+    ++Characters;
     At += Width;
   }
   return At;
@@ -77,14 +76,14 @@ struct FormatWriter {
     }
   }
 
-  template <typename TextChar, int Step = 1>
+  template <typename TextChar>
   void Copy(const TextChar* Characters, UINT32 Count) {
     if (Measuring) {
       Grow(Count);
       return;
     }
-    Position = Wide ? CopyChars<2, TextChar, Step>(Position, Limit, Characters, Count)
-                    : CopyChars<1, TextChar, Step>(Position, Limit, Characters, Count);
+    Position = Wide ? CopyChars<2, TextChar>(Position, Limit, Characters, Count)
+                    : CopyChars<1, TextChar>(Position, Limit, Characters, Count);
   }
 };
 
@@ -105,8 +104,10 @@ static_assert(FlagCharacters == '.' - ' ' + 1);
 // Reads the flags, width and precision of the '%' item at Cursor, taking the
 // arguments of '*'. Returns the position of the character that ends the item.
 template <typename FormatChar>
-__attribute__((noinline)) const FormatChar* ParseItem(FormatItem& Item, const FormatChar* Cursor,
-                                                      UINT32 Options, ArgumentSource& Arguments) {
+__attribute__((always_inline)) inline const FormatChar* ParseItem(FormatItem& Item,
+                                                                  const FormatChar* Cursor,
+                                                                  UINT32 Options,
+                                                                  ArgumentSource& Arguments) {
   Item.Flags = Options & FmtCallerBits;
   Item.FieldWidth = 0;
   Item.Precision = 1;
@@ -161,63 +162,70 @@ __attribute__((noinline)) VOID EmitItem(FormatWriter& Out, FormatItem& Item,
   Item.OneCharacter[1] = 0;
   PrepareItem(Item, Arguments);
 
-  // The output stage, the same for every item.
+  // The output stage, the same for every item: the fill of a right-aligned
+  // field, a number's prefix, then a number's zeros or a string's spaces up to
+  // the precision, the text, and the fill of a left-aligned field.
   const UINT32 Flags = Item.Flags;
   const UINT32 Count = Item.Count;
   const UINT32 Precision = Item.Precision < Count ? Count : Item.Precision;
   const UINT32 Padding = Item.FieldWidth > Precision ? Item.FieldWidth - Precision : 0;
   if ((Flags & FmtAlignLeft) == 0) Out.Fill(' ', Padding);
-  if ((Flags & FmtDigits) != 0) {
-    if (Item.Prefix != 0) Out.Put(UINT8(Item.Prefix));
-    Out.Fill('0', Precision - Count);
-    const auto* Digit = static_cast<const CHAR8*>(Item.Text);
-    if ((Flags & FmtGroupDigits) == 0) {
-      Out.Copy<CHAR8, -1>(Digit, Item.DigitCount);
-    } else if (Out.Measuring) {
-      Out.Grow(Count - (Item.Prefix != 0 ? 1 : 0));
-    } else {
-      UINT32 GroupCounter = Item.GroupCounter;
-      for (UINT32 Index = 0; Index < Item.DigitCount && !Out.Full(); ++Index) {
-        Out.Put(UINT8(*Digit--));
-        if (++GroupCounter == 3) {
-          GroupCounter = 0;
-          if (Index + 1 < Item.DigitCount) Out.Put(',');
-        }
-      }
-    }
+  const UINT32 PrefixCount = Item.Prefix != 0 ? 1 : 0;
+  if (PrefixCount != 0) Out.Put(UINT8(Item.Prefix));
+  Out.Fill((Flags & FmtDigits) != 0 ? '0' : ' ', Precision - Count);
+  if ((Flags & FmtTextUcs2) != 0) {
+    Out.Copy(static_cast<const UINT16*>(Item.Text), Count);
   } else {
-    Out.Fill(' ', Precision - Count);
-    if ((Flags & FmtTextUcs2) != 0) {
-      Out.Copy(static_cast<const UINT16*>(Item.Text), Count);
-    } else {
-      Out.Copy(static_cast<const UINT8*>(Item.Text), Count);
-    }
+    Out.Copy(static_cast<const UINT8*>(Item.Text), Count - PrefixCount);
   }
   if ((Flags & FmtAlignLeft) != 0) Out.Fill(' ', Padding);
 }
 
+// The characters that start an item, marked in a word of 8-bit format text
+// as ZeroChars marks zeros.
+inline UINTN ItemStarts(UINTN Word) {
+  return ZeroChars<UINT8>(Word) | CharsEqual<UINT8>(Word, '%') | CharsEqual<UINT8>(Word, '\n') |
+         CharsEqual<UINT8>(Word, '\r');
+}
+
+// The characters of a run of plain text from Text on, whose first character
+// is plain, up to the first that starts an item. Runs between items are mostly
+// short, so one character at a time at first; a longer run of 8-bit text then a
+// word at a time, as CountText reads it (in UCS-2 a word holds too few
+// characters to gain).
+template <typename FormatChar>
+UINT32 RunLength(const FormatChar* Text) {
+  UINT32 Count = 1;
+  if constexpr (sizeof(FormatChar) != 1) {
+    while (!StartsItem(Text[Count])) ++Count;
+    return Count;
+  }
+  for (; Count < 4; ++Count) {
+    if (StartsItem(Text[Count])) return Count;
+  }
+  const UINTN Skip = UINTN(Text + Count) % sizeof(UINTN);
+  const FormatChar* const Start = Text + Count - Skip;
+  UINTN Marks = ItemStarts(ReadAlignedWord(Start) | ((UINTN(1) << (8 * Skip)) - 1));
+  UINTN End = sizeof(UINTN);
+  while (Marks == 0) {
+    Marks = ItemStarts(ReadAlignedWord(Start + End));
+    End += sizeof(UINTN);
+  }
+  return UINT32(UINTN(Start - Text) + End - sizeof(UINTN) + FirstMarked<UINT8>(Marks));
+}
+
 // A run of plain characters from Cursor on, each an item of its own (one UCS-2
 // character with no width), copied as it stands up to the limit. Returns the
-// first format character that starts an item, or the one the limit stopped at.
-template <UINTN OutWidth, typename FormatChar>
+// first format character that starts an item.
+template <typename FormatChar>
 const FormatChar* PlainRun(FormatWriter& Out, const FormatChar* Cursor) {
-  if (Out.Measuring) {
-    const FormatChar* Run = Cursor;
-    while (!StartsItem(*++Cursor)) {
-    }
-    Out.Grow(UINT32(Cursor - Run));
+  const UINT32 Count = RunLength(Cursor);
+  if (Count == 1) {
+    Out.Put(UINT16(*Cursor));  // a separator between items: no copy to set up
   } else {
-    UINT8* At = Out.Position;
-    UINT32 Character = *Cursor;
-    do {
-      At[0] = UINT8(Character);
-      if constexpr (OutWidth == 2) At[1] = UINT8(Character >> 8);
-      At += OutWidth;
-      Character = *++Cursor;
-    } while (!StartsItem(Character) && At < Out.Limit);
-    Out.Position = At;
+    Out.Copy(Cursor, Count);
   }
-  return Cursor;
+  return Cursor + Count;
 }
 
 // The engine for one format width; the output width is chosen per fill, run
@@ -240,7 +248,7 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
     UINT32 Character = *Cursor;
     if (Character == 0 || Out.Full()) break;
     if (!StartsItem(Character)) {
-      Cursor = Out.Wide ? PlainRun<2>(Out, Cursor) : PlainRun<1>(Out, Cursor);
+      Cursor = PlainRun(Out, Cursor);
       continue;
     }
     if (Character != '%') {
@@ -269,7 +277,8 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
 }  // namespace
 
 CHAR8* ValueToDigits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
-  return Digits(Buffer, Value, Radix);
+  *Buffer = 0;
+  return Digits<1>(Buffer, Value, Radix);
 }
 
 UINT32 FormatEngine(VOID* Buffer, UINTN Size, UINT32 Options, const VOID* Format, va_list* VarArgs,

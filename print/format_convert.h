@@ -18,35 +18,33 @@ constexpr CHAR8 DigitTable[] = "0123456789ABCDEF";
 constexpr CHAR8 NullStringText[] = "<null string>";
 constexpr CHAR8 NullGuidText[] = "<null guid>";
 constexpr CHAR8 NullTimeText[] = "<null time>";
-constexpr CHAR8 GuidFormat[] = "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x";
-constexpr CHAR8 TimeFormat[] = "%02d/%02d/%04d  %02d:%02d";
-// The value of a status without a name; on X64 and AArch64 all sixteen digits,
-// so the error bit is not lost.
-constexpr CHAR8 StatusFormat[] = "%08lX";
 
-// The decimal digits of Value, least significant first, after Digit; exactly
-// Minimum of them at least (leading zeros of a nine-digit chunk). Two digits
-// per division, so that the chain of dependent divisions is half as long.
+// The decimal digits of Value, least significant first, each Step bytes
+// after the one before, starting one Step after Digit; Minimum of them at
+// least (the leading zeros of a nine-digit chunk). Returns the position of
+// the most significant digit. Two digits per division, so that the chain of
+// dependent divisions is half as long.
+template <int Step>
 inline CHAR8* DecimalDigits(CHAR8* Digit, UINT32 Value, int Minimum) {
   while (Value >= 100 || Minimum > 2) {
     UINT32 Pair = Value % 100;
     Value /= 100;
-    *++Digit = CHAR8('0' + Pair % 10);
-    *++Digit = CHAR8('0' + Pair / 10);
+    *(Digit += Step) = CHAR8('0' + Pair % 10);
+    *(Digit += Step) = CHAR8('0' + Pair / 10);
     Minimum -= 2;
   }
-  *++Digit = CHAR8('0' + Value % 10);
-  if (Value >= 10 || Minimum == 2) *++Digit = CHAR8('0' + Value / 10);
+  *(Digit += Step) = CHAR8('0' + Value % 10);
+  if (Value >= 10 || Minimum == 2) *(Digit += Step) = CHAR8('0' + Value / 10);
   return Digit;
 }
 
-// ValueToDigits, inline in the number preparer itself.
-inline __attribute__((always_inline)) CHAR8* Digits(CHAR8* Buffer, UINT64 Value, UINT32 Radix) {
-  CHAR8* Digit = Buffer;
-  *Digit = 0;
+// The digits of Value in Radix (10 or 16) in the same way: with Step -1 they
+// end before Digit in reading order.
+template <int Step>
+inline __attribute__((always_inline)) CHAR8* Digits(CHAR8* Digit, UINT64 Value, UINT32 Radix) {
   if (Radix == 16) {
     do {
-      *++Digit = DigitTable[Value & 0xF];
+      *(Digit += Step) = DigitTable[Value & 0xF];
       Value >>= 4;
     } while (Value != 0);
     return Digit;
@@ -56,13 +54,13 @@ inline __attribute__((always_inline)) CHAR8* Digits(CHAR8* Buffer, UINT64 Value,
   while (Value > 0xFFFFFFFFu) {
     UINT32 Chunk = 0;
     Value = DivU64x32Remainder(Value, 1000000000u, &Chunk);
-    Digit = DecimalDigits(Digit, Chunk, 9);
+    Digit = DecimalDigits<Step>(Digit, Chunk, 9);
   }
-  return DecimalDigits(Digit, UINT32(Value), 1);
+  return DecimalDigits<Step>(Digit, UINT32(Value), 1);
 }
 
-// The digits of Value in the local buffer, and the prefix, commas and zero
-// fill that the item's flags ask for.
+// The digits of Value in the local buffer in reading order, with the commas
+// that grouping asks for, and the prefix and zero fill of the item's flags.
 VOID LayOutNumber(FormatItem& Item, UINT64 Value) {
   if ((Item.Flags & FmtSignSpace) != 0) Item.Prefix = ' ';
   if ((Item.Flags & FmtSignPlus) != 0) Item.Prefix = '+';
@@ -79,15 +77,26 @@ VOID LayOutNumber(FormatItem& Item, UINT64 Value) {
       Value = 0 - Value;
     }
   }
-  const CHAR8* Top = Digits(Item.Local, Value, (Item.Flags & FmtHex) != 0 ? 16 : 10);
-  Item.Text = Top;
-  UINT32 Count = UINT32(Top - Item.Local);
+  CHAR8* const End = Item.Local + LocalTextSize;
+  const CHAR8* Top = Digits<-1>(End, Value, (Item.Flags & FmtHex) != 0 ? 16 : 10);
+  UINT32 Count = UINT32(End - Top);
   if (Value == 0 && Item.Precision == 0) Count = 0;
-  Item.DigitCount = Count;
-  if ((Item.Flags & FmtGroupDigits) != 0) {
-    Item.GroupCounter = (3 - Count % 3) % 3;
-    if (Count != 0) Count += (Count - 1) / 3;
+  if ((Item.Flags & FmtGroupDigits) != 0 && Count > 3) {
+    // Copied forward to the buffer's start with a comma after every third
+    // digit from the right; the copy never overtakes the digits it reads.
+    CHAR8* To = Item.Local;
+    UINT32 Group = (3 - Count % 3) % 3;
+    for (UINT32 Index = 0; Index < Count; ++Index) {
+      *To++ = Top[Index];
+      if (++Group == 3 && Index + 1 < Count) {
+        *To++ = ',';
+        Group = 0;
+      }
+    }
+    Top = Item.Local;
+    Count = UINT32(To - Item.Local);
   }
+  Item.Text = Top;
   if (Item.Prefix != 0) {
     ++Count;
     ++Item.Precision;
@@ -135,36 +144,74 @@ VOID PrepareString(FormatItem& Item, ArgumentSource& Arguments) {
   if ((Item.Flags & FmtHasPrecision) == 0) Item.Precision = 0;
 }
 
-// %g: the GUID's fields, read without any alignment.
+// Count upper-case hexadecimal digits of Value from At on, the most
+// significant first; returns the position after them.
+CHAR8* PutHex(CHAR8* At, UINT64 Value, UINT32 Count) {
+  for (UINT32 Index = Count; Index-- > 0; Value >>= 4) At[Index] = DigitTable[Value & 0xF];
+  return At + Count;
+}
+
+// The decimal digits of Value from At on, at least Minimum of them (zeros
+// before), the most significant first; returns the position after them.
+CHAR8* PutDecimal(CHAR8* At, UINT32 Value, int Minimum) {
+  CHAR8 Digits[12];
+  CHAR8* const End = Digits + sizeof(Digits);
+  for (const CHAR8* Digit = DecimalDigits<-1>(End, Value, Minimum); Digit < End; ++Digit) {
+    *At++ = *Digit;
+  }
+  return At;
+}
+
+// %g: the GUID's fields, read without any alignment, as "%08x-%04x-%04x-"
+// "%02x%02x-" and six times "%02x" would show them.
 VOID PrepareGuid(FormatItem& Item, const VOID* Argument) {
   const auto* Guid = static_cast<const UINT8*>(Argument);
   Item.Text = NullGuidText;
   if (Guid == nullptr) return;
-  FormatFlagged(Item.Local, LocalTextSize, 0, GuidFormat, ReadUnaligned32(Guid),
-                UINT32(ReadUnaligned16(Guid + 4)), UINT32(ReadUnaligned16(Guid + 6)),
-                UINT32(Guid[8]), UINT32(Guid[9]), UINT32(Guid[10]), UINT32(Guid[11]),
-                UINT32(Guid[12]), UINT32(Guid[13]), UINT32(Guid[14]), UINT32(Guid[15]));
+  UINT64 Node = 0;  // the last six bytes, the first of them most significant
+  for (UINT32 Index = 10; Index < 16; ++Index) Node = Node << 8 | Guid[Index];
+  CHAR8* At = PutHex(Item.Local, ReadUnaligned32(Guid), 8);
+  *At++ = '-';
+  At = PutHex(At, ReadUnaligned16(Guid + 4), 4);
+  *At++ = '-';
+  At = PutHex(At, ReadUnaligned16(Guid + 6), 4);
+  *At++ = '-';
+  At = PutHex(At, UINT32(Guid[8]) << 8 | Guid[9], 4);
+  *At++ = '-';
+  *PutHex(At, Node, 12) = 0;
   Item.Text = Item.Local;
 }
 
 // %t: month, day, year, hour and minute, read by offset, so that an EFI_TIME
-// needs no particular alignment.
+// needs no particular alignment, as "%02d/%02d/%04d  %02d:%02d" would show them.
 VOID PrepareTime(FormatItem& Item, const VOID* Argument) {
   const auto* Time = static_cast<const UINT8*>(Argument);
   Item.Text = NullTimeText;
   if (Time == nullptr) return;
-  FormatFlagged(Item.Local, LocalTextSize, 0, TimeFormat, UINT32(Time[2]), UINT32(Time[3]),
-                UINT32(ReadUnaligned16(Time)), UINT32(Time[4]), UINT32(Time[5]));
+  CHAR8* At = PutDecimal(Item.Local, Time[2], 2);
+  *At++ = '/';
+  At = PutDecimal(At, Time[3], 2);
+  *At++ = '/';
+  At = PutDecimal(At, ReadUnaligned16(Time), 4);
+  *At++ = ' ';
+  *At++ = ' ';
+  At = PutDecimal(At, Time[4], 2);
+  *At++ = ':';
+  *PutDecimal(At, Time[5], 2) = 0;
   Item.Text = Item.Local;
 }
 
-// %r: the status's text, or its hexadecimal value when it has none.
+// %r: the status's text, or its value in upper-case hexadecimal, eight digits
+// at least ("%08lX"): on X64 and AArch64 all sixteen for an error, so the error
+// bit is not lost.
 VOID PrepareStatus(FormatItem& Item, EFI_STATUS Status) {
   if (const char* Text = FindEfiStatusText(Status)) {
     Item.Text = Text;
     return;
   }
-  FormatFlagged(Item.Local, LocalTextSize, 0, StatusFormat, UINT64(Status));
+  UINT32 Count = 8;
+  while (Count < 2 * sizeof(EFI_STATUS) && (UINT64(Status) >> (4 * Count)) != 0) ++Count;
+  *PutHex(Item.Local, Status, Count) = 0;
   Item.Text = Item.Local;
 }
 
@@ -185,19 +232,10 @@ VOID PrepareFormatEnd(FormatItem& Item) {
   Item.Precision = 0;
 }
 
-template <typename TextChar>
-UINT32 CountText(const TextChar* Text, UINT32 Limit) {
-  UINT32 Count = 0;
-  while (Count < Limit && Text[Count] != 0) ++Count;
-  return Count;
-}
-
 // The characters of a text item, up to its precision when it has one.
 VOID CountItemText(FormatItem& Item) {
   UINT32 CountLimit = (Item.Flags & FmtHasPrecision) != 0 ? Item.Precision : 0xFFFFFFFFu;
-  Item.Count = (Item.Flags & FmtTextUcs2) != 0
-                   ? CountText(static_cast<const CHAR16*>(Item.Text), CountLimit)
-                   : CountText(static_cast<const CHAR8*>(Item.Text), CountLimit);
+  Item.Count = CountText(Item.Text, CountLimit, (Item.Flags & FmtTextUcs2) != 0 ? 2 : 1);
 }
 
 // The text of every conversion that is not a number: strings and characters,

@@ -6,6 +6,7 @@
 
 #include <stdarg.h>
 
+#include "base/base.h"
 #include "print/format.h"
 
 namespace rt {
@@ -72,12 +73,10 @@ struct FormatItem {
   UINT32 Flags;       // the caller bits and the item bits above
   UINT32 FieldWidth;
   UINT32 Precision;
-  UINT32 Count;       // characters of the text, prefix and commas included
-  UINT32 DigitCount;  // digits of a number
-  UINT32 GroupCounter;
-  CHAR8 Prefix;      // 0, ' ', '+' or '-'
+  UINT32 Count;      // characters of the text, and of a number's prefix
+  CHAR8 Prefix;      // 0, or before a number's zeros: ' ', '+' or '-'
   bool ConsumeNext;  // a line end that takes the next format character with it
-  const VOID* Text;  // for a number: its most significant digit
+  const VOID* Text;  // for a number: its digits and commas, 8-bit
   CHAR16 OneCharacter[2];
   CHAR8 Local[LocalTextSize];
 };
@@ -114,6 +113,60 @@ inline UINT8* FillChars(UINT8* Position, UINT16 Character, const UINT8* Limit, I
   if (Repeat <= 0) return Position;
   return Width == 2 ? FillCharsOf<2>(Position, Character, Limit, UINTN(Repeat))
                     : FillCharsOf<1>(Position, Character, Limit, UINTN(Repeat));
+}
+
+// The lowest bit set in each Char (1 or 2 bytes) of a word that is 0. The
+// lowest of them marks the first such character exactly: a borrow only runs
+// on from a character that is 0 itself.
+template <typename Char>
+constexpr UINTN ZeroChars(UINTN Word) {
+  constexpr UINTN Ones = ~UINTN(0) / (sizeof(Char) == 1 ? 0xFF : 0xFFFF);
+  constexpr UINTN Highs = Ones << (8 * sizeof(Char) - 1);
+  return (Word - Ones) & ~Word & Highs;
+}
+
+// The same for the Chars equal to Character.
+template <typename Char>
+constexpr UINTN CharsEqual(UINTN Word, UINT16 Character) {
+  constexpr UINTN Ones = ~UINTN(0) / (sizeof(Char) == 1 ? 0xFF : 0xFFFF);
+  return ZeroChars<Char>(Word ^ (Ones * Character));
+}
+
+// The index of the first Char that Marks (of ZeroChars) marks; Marks is not 0.
+template <typename Char>
+inline UINTN FirstMarked(UINTN Marks) {
+  const UINTN Bit =
+      sizeof(UINTN) == 8 ? UINTN(__builtin_ctzll(Marks)) : UINTN(__builtin_ctz(UINT32(Marks)));
+  return Bit / (8 * sizeof(Char));
+}
+
+// The characters of Text before its terminator, Limit at most, a word at a
+// time; its characters are Width bytes (1 or 2). The words are read at their
+// own alignment, the first one from before Text with the characters in front
+// of Text taken as not 0, and none that starts at or past Limit. One function
+// for both widths: the masks follow the width.
+inline UINT32 CountText(const VOID* Text, UINT32 Limit, UINTN Width) {
+  const auto* Bytes = static_cast<const UINT8*>(Text);
+  const UINTN Shift = Width - 1;      // characters to bytes
+  if ((UINTN(Bytes) & Shift) != 0) {  // a UCS-2 text at an odd address
+    UINT32 Count = 0;
+    while (Count < Limit && ReadUnaligned16(Bytes + 2 * Count) != 0) ++Count;
+    return Count;
+  }
+  const UINTN Ones = ~UINTN(0) / (Width == 1 ? 0xFF : 0xFFFF);
+  const UINTN Highs = Ones << (8 * Width - 1);
+  const UINTN Skip = UINTN(Bytes) % sizeof(UINTN);  // bytes before Text in its word
+  const UINT8* const Start = Bytes - Skip;
+  UINTN Word = ReadAlignedWord(Start) | ((UINTN(1) << (8 * Skip)) - 1);
+  UINTN End = sizeof(UINTN);  // bytes from Start to the end of the word read last
+  UINTN Marks;
+  while ((Marks = (Word - Ones) & ~Word & Highs) == 0) {
+    if ((End - Skip) >> Shift >= Limit) return Limit;
+    Word = ReadAlignedWord(Start + End);
+    End += sizeof(UINTN);
+  }
+  const UINTN Count = (End - sizeof(UINTN) + FirstMarked<UINT8>(Marks) - Skip) >> Shift;
+  return Count < Limit ? UINT32(Count) : Limit;
 }
 
 // Stores a zero byte at Buffer and then the digits of Value in Radix (10 or 16),

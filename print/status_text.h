@@ -1,8 +1,9 @@
 // The texts that %r prints, packed for the image: each text with its zero, one
 // after another in the order of the status table, and before them a key per
-// text (the code, with 0x80 for the error bit). No names and no pointers, so
-// the image has nothing here to relocate. The compiler checks that every status
-// finds its own text, or none, through the keys.
+// text (the code, with 0x80 for the error bit) and its size, so that a lookup
+// steps over the texts before it without reading them. No names and no
+// pointers, so the image has nothing here to relocate. The compiler checks that
+// every status finds its own text, or none, through the keys.
 #pragma once
 
 #include "uefi/status.h"
@@ -37,6 +38,7 @@ constexpr UINT8 StatusTextKey(EFI_STATUS Status) {
 
 struct StatusTextPool {
   UINT8 Keys[StatusTextCount()];
+  UINT8 Sizes[StatusTextCount()];  // of each text, its zero included
   char Texts[StatusTextChars()];
 };
 
@@ -46,6 +48,7 @@ constexpr StatusTextPool MakeStatusTextPool() {
   UINTN At = 0;
   for (const EfiStatusEntry& Entry : EfiStatusTable) {
     if (Entry.Text == nullptr) continue;
+    Pool.Sizes[Key] = UINT8(StatusTextSize(Entry.Text));
     Pool.Keys[Key++] = StatusTextKey(Entry.Value);
     for (const char* Text = Entry.Text; (Pool.Texts[At++] = *Text) != 0; ++Text) {
     }
@@ -56,10 +59,11 @@ constexpr StatusTextPool MakeStatusTextPool() {
 constexpr bool EveryStatusTextHasKey() {
   for (const EfiStatusEntry& Entry : EfiStatusTable) {
     if (Entry.Text != nullptr && !HasStatusTextKey(Entry.Value)) return false;
+    if (Entry.Text != nullptr && StatusTextSize(Entry.Text) > 0xFF) return false;
   }
   return true;
 }
-static_assert(EveryStatusTextHasKey(), "status codes with a text fit in a key");
+static_assert(EveryStatusTextHasKey(), "status codes with a text fit in a key, texts in a size");
 
 inline constexpr StatusTextPool EfiStatusTexts = MakeStatusTextPool();
 
@@ -67,11 +71,10 @@ inline constexpr StatusTextPool EfiStatusTexts = MakeStatusTextPool();
 constexpr INTN StatusTextOffset(EFI_STATUS Status) {
   if (!HasStatusTextKey(Status)) return -1;
   const UINT8 Key = StatusTextKey(Status);
-  const char* Text = EfiStatusTexts.Texts;
-  for (UINT8 Listed : EfiStatusTexts.Keys) {
-    if (Listed == Key) return Text - EfiStatusTexts.Texts;
-    while (*Text++ != 0) {
-    }
+  INTN At = 0;
+  for (UINTN Index = 0; Index < StatusTextCount(); ++Index) {
+    if (EfiStatusTexts.Keys[Index] == Key) return At;
+    At += EfiStatusTexts.Sizes[Index];
   }
   return -1;
 }

@@ -1,5 +1,6 @@
 #include "time/calendar.h"
 
+#include "time/civil.h"
 #include "time/local_zone.h"
 #include "time/zone_index.h"
 
@@ -8,36 +9,12 @@ namespace rt {
 namespace {
 
 constexpr INT32 SecondsPerDay = 86400;
-constexpr INT32 DaysPer400Years = 146097;
-
-// The civil calendar by arithmetic. Counted from March, the months repeat
-// their lengths every five months (153 days) and the leap day ends the year;
-// days are counted from 1 March of year 0, where a 400-year era of 146097 days
-// begins, so that every count met here is positive.
-constexpr INT32 DaysFromMarch0To1970 = 719468;
+constexpr INT32 DaysPer400Years = CivilDaysPer400Years;
 
 // Days from 1 January to the first of month (0..11).
 constexpr INT32 days_before_month(INT32 month, INT32 leap) {
   return month < 2 ? month * 31 : (153 * (month - 2) + 2) / 5 + 59 + leap;
 }
-
-// Years beyond those that a 32-bit instant moved by any 32-bit offset can fall
-// in are never converted to days.
-constexpr INT32 CivilFirstYear = 1832;
-constexpr INT32 CivilLastYear = 2108;
-
-// Days since the epoch of a calendar-valid date (month 0..11, day within its
-// month) in a year from CivilFirstYear to CivilLastYear.
-constexpr INT32 civil_days(INT32 year, INT32 month, INT32 day) {
-  const UINT32 march_year = UINT32(year) - (month < 2 ? 1 : 0);
-  const UINT32 march_month = UINT32(month < 2 ? month + 10 : month - 2);
-  return INT32(march_year * 365 + march_year / 4 - march_year / 100 + march_year / 400 +
-               (153 * march_month + 2) / 5 + UINT32(day) - 1) -
-         DaysFromMarch0To1970;
-}
-static_assert(civil_days(1970, 0, 1) == 0 && civil_days(2000, 0, 1) == 10957);
-static_assert(civil_days(2000, 2, 1) - civil_days(2000, 1, 1) == 29);
-static_assert(civil_days(1900, 2, 1) - civil_days(1900, 1, 1) == 28);
 static_assert(days_before_month(11, 1) == 335 && days_before_month(2, 0) == 59);
 
 bool fits_int32(INT64 value) {
@@ -53,20 +30,20 @@ INT32 month_length(INT32 year, INT32 month) { return days_in_month[is_leap_year(
 INT32 wrapped_year(INT32 year, INT32 delta) { return INT32(UINT32(year) + UINT32(delta)); }
 
 INT32 civil_days_of(const struct tm* record, INT32 year) {
-  return civil_days(year, record->tm_mon, record->tm_mday);
+  return days_from_civil(year, record->tm_mon, record->tm_mday);
 }
 
 // Local seconds since the epoch of a calendar-valid record (month 0..11, day
 // within its month, hour, minute and second within their ranges) in year.
 // Years beyond those that any probe can show (any 32-bit instant moved by any
 // 32-bit offset) map to values beyond every probe, which keeps the order that
-// the field-by-field comparison gives.
-INT64 local_seconds_of(const struct tm* record, INT32 year) {
+// the field-by-field comparison gives; *days is then left as it was.
+INT64 local_seconds_of(const struct tm* record, INT32 year, INT32* days) {
   constexpr INT64 Beyond = INT64(1) << 40;
   if (year < CivilFirstYear) return -Beyond;
   if (year > CivilLastYear) return Beyond;
-  const INT32 days = civil_days_of(record, year);
-  return INT64(days) * SecondsPerDay + record->tm_hour * 3600 + record->tm_min * 60 +
+  *days = civil_days_of(record, year);
+  return INT64(*days) * SecondsPerDay + record->tm_hour * 3600 + record->tm_min * 60 +
          record->tm_sec;
 }
 
@@ -124,11 +101,10 @@ enum class search_outcome { found, fails, by_probes };
 // is then a plain binary search and ends on the one instant that matches, or
 // fails. In the repeated hour, and with more transitions in the interval, the
 // path of the probes decides: those few cases are left to the probes.
-search_outcome bisect_by_seconds(const zone_rules* zone, const struct tm* wanted, INT32 year,
-                                 INT32* found, INT32* probe_is_dst) {
+search_outcome bisect_by_seconds(const zone_rules* zone, INT64 target, INT32* found,
+                                 INT32* probe_is_dst) {
   constexpr INT64 Lowest = INT64(INT32(0x80000000u));
   constexpr INT64 Highest = INT64(0x7FFFFFFF);
-  const INT64 target = local_seconds_of(wanted, year);
   if (zone == nullptr) {
     if (target < Lowest || target > Highest) return search_outcome::fails;
     *found = INT32(target);
@@ -169,49 +145,53 @@ search_outcome bisect_by_seconds(const zone_rules* zone, const struct tm* wanted
 
 }  // namespace
 
-VOID seconds_to_tm(INT32 time, INT32 offset, struct tm* result) {
-  INT32 days = time / SecondsPerDay + offset / SecondsPerDay;
-  INT32 rest = time % SecondsPerDay + offset % SecondsPerDay;
-  while (rest < 0) {
+namespace {
+
+// seconds_to_tm with tm_isdst is_dst, so that the local conversion ends in it.
+VOID convert_seconds(INT32 time, INT32 offset, INT32 is_dst, struct tm* result) {
+  // The day and second of time + offset, whose sum may leave 32 bits: time's
+  // own day and second, then the offset's. An offset of less than a day, as
+  // every zone's is, needs no division.
+  INT32 days = time / SecondsPerDay;
+  INT32 rest = time % SecondsPerDay;
+  if (rest < 0) {
     rest += SecondsPerDay;
     --days;
   }
-  while (rest >= SecondsPerDay) {
+  if (offset > -SecondsPerDay && offset < SecondsPerDay) {
+    rest += offset;
+  } else {
+    days += offset / SecondsPerDay;
+    rest += offset % SecondsPerDay;
+  }
+  // rest is now above -1 day and below 2 days.
+  if (rest < 0) {
+    rest += SecondsPerDay;
+    --days;
+  } else if (rest >= SecondsPerDay) {
     rest -= SecondsPerDay;
     ++days;
   }
-  result->tm_hour = rest / 3600;
-  rest %= 3600;
-  result->tm_min = rest / 60;
-  result->tm_sec = rest % 60;
-  INT32 weekday = (days + 4) % 7;  // 1970-01-01 was a Thursday
-  if (weekday < 0) weekday += 7;
-  result->tm_wday = weekday;
+  const UINT32 minutes = UINT32(rest) / 60;
+  const UINT32 hours = UINT32(rest) / 3600;
+  result->tm_hour = INT32(hours);
+  result->tm_min = INT32(minutes - 60 * hours);
+  result->tm_sec = INT32(UINT32(rest) - 60 * minutes);
+  // 1 March of year 0 was a Wednesday.
+  result->tm_wday = INT32((UINT32(days + CivilDaysFromMarch0To1970) + 3) % 7);
 
-  // The civil date, from the days counted from 1 March of year 0 (always
-  // positive here), by the affine arithmetic of Neri and Schneider: the century
-  // from four times the count, then the year of the century and its day from
-  // one 32-by-32-bit product, then month and day from one more.
-  const UINT32 quarters = 4 * UINT32(days + DaysFromMarch0To1970) + 3;
-  const UINT32 century = quarters / DaysPer400Years;
-  const UINT64 product = UINT64(2939745) * ((quarters % DaysPer400Years) | 3);
-  const UINT32 year_of_century = UINT32(product >> 32);
-  const UINT32 day_of_year = UINT32(product) / 2939745 / 4;  // from 1 March
-  const UINT32 month_and_day = 2141 * day_of_year + 197913;  // month 3..14 above, day below
-  const INT32 year = INT32(100 * century + year_of_century);
-  result->tm_mday = INT32((month_and_day & 0xFFFF) / 2141) + 1;
-  if (day_of_year < 306) {
-    // March to December of the year counted from March.
-    const bool leap = (year_of_century & 3) == 0 && (year_of_century != 0 || (century & 3) == 0);
-    result->tm_year = year - 1900;
-    result->tm_mon = INT32(month_and_day >> 16) - 1;
-    result->tm_yday = INT32(day_of_year) + 59 + (leap ? 1 : 0);
-  } else {
-    result->tm_year = year - 1899;
-    result->tm_mon = INT32(month_and_day >> 16) - 13;
-    result->tm_yday = INT32(day_of_year) - 306;
-  }
-  result->tm_isdst = 0;
+  const civil_date date = civil_from_days(days);
+  result->tm_year = date.year - 1900;
+  result->tm_mon = date.month;
+  result->tm_mday = date.day;
+  result->tm_yday = date.year_day;
+  result->tm_isdst = is_dst;
+}
+
+}  // namespace
+
+VOID seconds_to_tm(INT32 time, INT32 offset, struct tm* result) {
+  convert_seconds(time, offset, 0, result);
 }
 
 VOID utc_seconds_to_tm(INT32 time, struct tm* result) { seconds_to_tm(time, 0, result); }
@@ -223,9 +203,8 @@ VOID local_seconds_to_tm(INT32 time, struct tm* result) {
     return;
   }
   const local_time_type& type = zone->time_types[zone_type_at(zone, time)];
-  seconds_to_tm(time, type.utc_offset, result);
-  result->tm_isdst = type.is_dst;
   tzname[type.is_dst] = zone->abbrev_chars + type.abbrev_index;
+  convert_seconds(time, type.utc_offset, type.is_dst, result);
 }
 
 INT32 add_overflows(INT32* value, INT32 delta) {
@@ -264,6 +243,7 @@ namespace {
 struct local_search {
   struct tm work;
   INT32 year;          // work.tm_year + 1900
+  INT32 days;          // of work's date since the epoch, when found by seconds
   INT32 saved;         // seconds added to the instant after the search
   INT32 time;          // the instant found
   INT32 probe_is_dst;  // the type of that instant
@@ -274,12 +254,20 @@ struct local_search {
 // Minutes, hours and months into their ranges (seconds too when asked to fold
 // them), carrying into the next larger unit; then the full year.
 bool carry_units(struct tm* work, seconds_mode seconds, INT32* year) {
-  if (seconds == seconds_mode::folded && carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
+  // A unit within its range carries nothing: most records are normal already.
+  if (seconds == seconds_mode::folded && UINT32(work->tm_sec) >= 60 &&
+      carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
     return false;
   }
-  if (carry_into(&work->tm_hour, &work->tm_min, 60) != 0) return false;
-  if (carry_into(&work->tm_mday, &work->tm_hour, 24) != 0) return false;
-  if (carry_into(&work->tm_year, &work->tm_mon, 12) != 0) return false;
+  if (UINT32(work->tm_min) >= 60 && carry_into(&work->tm_hour, &work->tm_min, 60) != 0) {
+    return false;
+  }
+  if (UINT32(work->tm_hour) >= 24 && carry_into(&work->tm_mday, &work->tm_hour, 24) != 0) {
+    return false;
+  }
+  if (UINT32(work->tm_mon) >= 12 && carry_into(&work->tm_year, &work->tm_mon, 12) != 0) {
+    return false;
+  }
   *year = work->tm_year;
   return add_overflows(year, 1900) == 0;
 }
@@ -311,7 +299,8 @@ bool normalise_date(struct tm* work, INT32* year) {
     work->tm_mday -= year_length(wrapped_year(*year, february_year));
     if (add_overflows(year, 1) != 0) return false;
   }
-  while (work->tm_mday > month_length(*year, work->tm_mon)) {
+  // Every month has 28 days: the leap test only past them.
+  while (work->tm_mday > 28 && work->tm_mday > month_length(*year, work->tm_mon)) {
     work->tm_mday -= month_length(*year, work->tm_mon);
     if (++work->tm_mon == 12) {
       work->tm_mon = 0;
@@ -344,8 +333,8 @@ bool search_instant(local_search* search) {
   const zone_rules* zone = local_zone;
   const search_outcome outcome =
       can_bisect_by_seconds(zone)
-          ? bisect_by_seconds(zone, &search->work, search->year, &search->time,
-                              &search->probe_is_dst)
+          ? bisect_by_seconds(zone, local_seconds_of(&search->work, search->year, &search->days),
+                              &search->time, &search->probe_is_dst)
           : search_outcome::by_probes;
   search->by_seconds = outcome != search_outcome::by_probes;
   if (outcome == search_outcome::fails) return false;
@@ -390,17 +379,18 @@ VOID write_back(struct tm* record, const local_search& search) {
   // The instant shows the working copy's clock time under a type whose name
   // tzname already holds: the conversion would give these very fields.
   const struct tm& work = search.work;
-  const INT32 days = civil_days_of(&work, search.year);
-  INT32 weekday = (days + 4) % 7;
-  if (weekday < 0) weekday += 7;
   record->tm_year = work.tm_year;
   record->tm_mon = work.tm_mon;
   record->tm_mday = work.tm_mday;
   record->tm_hour = work.tm_hour;
   record->tm_min = work.tm_min;
   record->tm_sec = work.tm_sec;
-  record->tm_wday = weekday;
-  record->tm_yday = days_before_month(work.tm_mon, is_leap_year(search.year)) + work.tm_mday - 1;
+  // 1 March of year 0 was a Wednesday.
+  record->tm_wday = INT32((UINT32(search.days + CivilDaysFromMarch0To1970) + 3) % 7);
+  // The year of a 32-bit instant lies within 1901 to 2099, where every fourth
+  // year is a leap year.
+  const INT32 leap = (search.year & 3) == 0 ? 1 : 0;
+  record->tm_yday = days_before_month(work.tm_mon, leap) + work.tm_mday - 1;
   record->tm_isdst = search.probe_is_dst;
 }
 
@@ -428,11 +418,12 @@ INT32 find_time(struct tm* record, INT32* ok) {
   return find_time_once(record, ok, seconds_mode::folded);
 }
 
-INT32 resolve_local_time(struct tm* record) {
-  if (record->tm_isdst > 1) record->tm_isdst = 1;
-  INT32 ok = 0;
-  INT32 time = find_time(record, &ok);
-  if (ok != 0 || record->tm_isdst < 0) return time;
+namespace {
+
+// A time stated in the other type: the same instant's clock shifted by the
+// difference of the offsets. Out of line, so that the search that mostly
+// succeeds needs no frame for the lists.
+__attribute__((noinline)) INT32 find_time_in_other_type(struct tm* record) {
   const zone_rules* zone = local_zone;
   if (zone == nullptr) return -1;
 
@@ -447,8 +438,7 @@ INT32 resolve_local_time(struct tm* record) {
     listed[listed_count++] = type;
   }
 
-  // A time stated in the other type: the same instant's clock shifted by the
-  // difference of the offsets.
+  INT32 ok = 0;
   for (INT32 same = 0; same < listed_count; ++same) {
     const local_time_type& same_type = zone->time_types[listed[same]];
     if (same_type.is_dst != record->tm_isdst) continue;
@@ -460,13 +450,23 @@ INT32 resolve_local_time(struct tm* record) {
       const INT32 saved_seconds = record->tm_sec;
       record->tm_sec = INT32(seconds);
       record->tm_isdst = record->tm_isdst == 0 ? 1 : 0;
-      time = find_time(record, &ok);
+      const INT32 time = find_time(record, &ok);
       if (ok != 0) return time;
       record->tm_sec = saved_seconds;
       record->tm_isdst = record->tm_isdst == 0 ? 1 : 0;
     }
   }
   return -1;
+}
+
+}  // namespace
+
+INT32 resolve_local_time(struct tm* record) {
+  if (record->tm_isdst > 1) record->tm_isdst = 1;
+  INT32 ok = 0;
+  const INT32 time = find_time(record, &ok);
+  if (ok != 0 || record->tm_isdst < 0) return time;
+  return find_time_in_other_type(record);
 }
 
 time_t mktime(struct tm* time) {

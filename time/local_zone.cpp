@@ -65,14 +65,6 @@ bool narrow_setting(const CHAR16* value, CHAR8* text) {
   return false;
 }
 
-bool setting_is_cached(const CHAR8* text) {
-  if (tz_cache_state <= 0) return false;
-  // Both texts end within their arrays, the cached one within 256 bytes.
-  UINTN index = 0;
-  while (text[index] != 0 && text[index] == tz_cached_value[index]) ++index;
-  return text[index] == tz_cached_value[index];
-}
-
 VOID remember_setting(const CHAR8* text, bool fits) {
   if (fits && StrLen8(text) < TzCacheLength) {
     tz_cache_state = 1;
@@ -93,11 +85,53 @@ VOID load_setting(const CHAR8* text, bool fits) {
   }
 }
 
+// Whether the value, narrowed, is the value parsed last and fits the scratch
+// area: compared unit by unit with the cached text, by the units' low bytes
+// as the narrowing keeps them, without narrowing it first, since the same
+// value comes back at nearly every call. The scratch area then keeps what the
+// last parse left in it.
+bool value_is_cached(const CHAR16* value) {
+  if (tz_cache_state <= 0) return false;
+  // The cached text ends within its 256 bytes, so the comparison stops there.
+  UINTN units = 0;
+  // A word of units at a time while the value's words are aligned, so that no
+  // read reaches past the word that holds its terminator: their low bytes,
+  // packed, against as many cached bytes. A word that differs, or holds a
+  // zero low byte, is left to the units one by one.
+  constexpr UINTN PerWord = sizeof(UINTN) / 2;
+  if (UINTN(value) % sizeof(UINTN) == 0) {
+    constexpr UINTN LowBytes = ~UINTN(0) / 0xFFFF * 0xFF;
+    constexpr UINTN Ones = ~UINTN(0) / 0xFF;
+    constexpr UINTN PackedHalf = ~UINTN(0) >> (4 * sizeof(UINTN));
+    for (;; units += PerWord) {
+      const UINTN word = ReadAlignedWord(value + units);
+      UINTN packed = word & LowBytes;  // the low bytes, two apart
+      packed = (packed | packed >> 8) & (~UINTN(0) / 0xFFFFFFFF * 0xFFFF);
+      if constexpr (sizeof(UINTN) == 8) packed = (packed | packed >> 16) & 0xFFFFFFFF;
+      UINTN cached = 0;
+      __builtin_memcpy(&cached, tz_cached_value + units, PerWord);
+      const UINTN zeros = (packed - Ones) & ~packed & (Ones << 7) & PackedHalf;
+      if (packed != cached || zeros != 0) break;
+    }
+  }
+  for (;; ++units) {
+    const CHAR8 narrowed = CHAR8(value[units] & 0xFF);
+    if (narrowed != tz_cached_value[units]) return false;
+    if (narrowed == 0) break;
+  }
+  // A unit whose low byte is zero ends the narrowed text before the value's
+  // own end, which must still lie within the scratch area.
+  while (value[units] != 0) {
+    if (++units == NarrowScratchLength) return false;
+  }
+  return true;
+}
+
 // The zone of a present "TZ" value, unless it is the value parsed last.
 EFI_STATUS load_tz_value(const CHAR16* value) {
+  if (value_is_cached(value)) return EFI_SUCCESS;
   CHAR8* text = runtime_block->narrow_scratch;
   const bool fits = narrow_setting(value, text);
-  if (fits && setting_is_cached(text)) return EFI_SUCCESS;
   remember_setting(text, fits);
   const EFI_STATUS status = ensure_local_zone();
   if (status != EFI_SUCCESS) return status;

@@ -36,12 +36,10 @@ VOID index_zone_rules(const zone_rules* zone) {
   zone_index.transition_count = count;
   zone_index.type_count = zone->type_count;
   zone_index.default_type = zone_default_type(zone);
-  zone_index.ascending = 0;
   if (count < 0 || count > ZoneMaxTransitions) return;
   for (INT32 index = 1; index < count; ++index) {
     if (zone->transition_times[index] < zone->transition_times[index - 1]) return;
   }
-  zone_index.ascending = 1;
 
   // The types a lookup can give: the default one and every one the table names.
   zone_index.reachable_count = 1;

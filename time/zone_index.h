@@ -14,11 +14,12 @@ inline constexpr INT32 ZoneBucketCount = 1 << (32 - ZoneBucketShift);
 inline constexpr INT32 ZoneMaxReachableTypes = 4;
 
 struct zone_index_values {
-  const zone_rules* record;  // null: nothing indexed
-  INT32 transition_count;    // as indexed; a change makes the index stale
+  // Null: nothing indexed, or a table that descends somewhere, for which the
+  // buckets would not be exact.
+  const zone_rules* record;
+  INT32 transition_count;  // as indexed; a change makes the index stale
   INT32 type_count;
-  BOOLEAN ascending;   // the table never descends, so the buckets are exact
-  INT32 default_type;  // in effect before the first transition
+  INT32 default_type;      // in effect before the first transition
   // Every type that a lookup can give, when there are few enough; else count 0.
   INT32 reachable_count;
   UINT8 reachable[ZoneMaxReachableTypes];
@@ -39,7 +40,7 @@ INT32 zone_default_type(const zone_rules* zone);
 INT32 zone_type_by_scan(const zone_rules* zone, INT32 time);
 
 inline bool zone_index_usable(const zone_rules* zone) {
-  return zone_index.record == zone && zone != nullptr && zone_index.ascending != 0 &&
+  return zone_index.record == zone && zone != nullptr &&
          zone_index.transition_count == zone->transition_count &&
          zone_index.type_count == zone->type_count;
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "time_test_support.h"
+#include "time/civil.h"
 #include "time/zone_index.h"
 
 namespace rt::testing_time {
@@ -97,8 +98,9 @@ TEST(UtcConversion, MatchesTheCalendarAtTheLimits) {
 
 // Every day that an instant plus any offset can reach, against the stepwise
 // reference, and the day of every 32-bit instant against the host's gmtime.
+// Offsets of less than a day take a path without division: its edges too.
 TEST(UtcConversion, EveryDayAgreesWithTheStepwiseSearch) {
-  const INT32 Offsets[] = {0, -1, 86399, 604800, -608400, Max32, Min32};
+  const INT32 Offsets[] = {0, -1, 86399, -86399, 86400, -86400, 604800, -608400, Max32, Min32};
   for (INT32 Offset : Offsets) {
     for (int64_t Time = Min32; Time <= Max32; Time += 86400 - 7) {
       struct tm Fast = {};
@@ -122,6 +124,50 @@ TEST(UtcConversion, EveryDayAgreesWithTheStepwiseSearch) {
     ASSERT_EQ(Host.tm_hour, Ours.tm_hour) << Time;
     ASSERT_EQ(Host.tm_sec, Ours.tm_sec) << Time;
     ASSERT_EQ(Host.tm_wday, Ours.tm_wday) << Time;
+  }
+}
+
+// The civil-date step alone, on every day that the conversions meet: each
+// day follows the one before it in the calendar, and goes back to its count.
+// The years 1901 through 2099 take a shortcut past the century step, so the
+// days around its ends are named.
+TEST(CivilDays, EveryDayFollowsTheDayBeforeAndGoesBack) {
+  civil_date Previous = civil_from_days(-49712);
+  ASSERT_EQ(-49712, days_from_civil(Previous.year, Previous.month, Previous.day));
+  for (INT32 Days = -49711; Days <= 49711; ++Days) {
+    const civil_date Date = civil_from_days(Days);
+    const bool NewYear = Date.year != Previous.year;
+    const bool NewMonth = Date.month != Previous.month;
+    const bool Follows =
+        NewYear ? Date.year == Previous.year + 1 && Date.month == 0 && Date.day == 1 && Date.year_day == 0 &&
+                      Previous.month == 11 && Previous.day == 31 &&
+                      Previous.year_day == days_in_year[is_leap_year(Previous.year)] - 1
+        : NewMonth ? Date.month == Previous.month + 1 && Date.day == 1 &&
+                         Previous.day == days_in_month[is_leap_year(Previous.year)][Previous.month] &&
+                         Date.year_day == Previous.year_day + 1
+                   : Date.day == Previous.day + 1 && Date.year_day == Previous.year_day + 1;
+    if (!Follows || days_from_civil(Date.year, Date.month, Date.day) != Days) {
+      FAIL() << Days << ": " << Date.year << "-" << Date.month + 1 << "-" << Date.day << " yday " << Date.year_day;
+    }
+    Previous = Date;
+  }
+  struct Named {
+    INT32 days;
+    INT32 year, month, day, yday;
+  };
+  const Named Edges[] = {
+      {-25509, 1900, 2, 28, 58},  {-25508, 1900, 3, 1, 59},   {-25203, 1900, 12, 31, 364},
+      {-25202, 1901, 1, 1, 0},    {-24856, 1901, 12, 13, 346}, {47481, 2099, 12, 31, 364},
+      {47482, 2100, 1, 1, 0},     {47540, 2100, 2, 28, 58},    {47541, 2100, 3, 1, 59},
+      {-49711, 1833, 11, 24, 327}, {49710, 2106, 2, 7, 37},    {11016, 2000, 2, 29, 59},
+      {11322, 2000, 12, 31, 365},
+  };
+  for (const Named& Edge : Edges) {
+    const civil_date Date = civil_from_days(Edge.days);
+    EXPECT_EQ(Edge.year, Date.year) << Edge.days;
+    EXPECT_EQ(Edge.month - 1, Date.month) << Edge.days;
+    EXPECT_EQ(Edge.day, Date.day) << Edge.days;
+    EXPECT_EQ(Edge.yday, Date.year_day) << Edge.days;
   }
 }
 

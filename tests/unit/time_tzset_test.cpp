@@ -196,6 +196,59 @@ TEST_F(TzsetTest, TheSameValueTwiceIsParsedOnce) {
   }
 }
 
+// The value that the shell gives, at a chosen place, for the test below.
+const CHAR16* PlacedValue = nullptr;
+const CHAR16* EFIAPI GetPlacedValue(const CHAR16*) { return PlacedValue; }
+
+// The cached value is recognised in the shell's own text, a word of units at a
+// time where the text is aligned: as the narrowed copy would be, whatever the
+// high bytes of the units, wherever the text starts, and only while it fits
+// the narrow scratch.
+TEST_F(TzsetTest, TheCachedValueIsRecognisedWhereverTheShellKeepsIt) {
+  const std::u16string First = u"EST5EDT4,M3.2.0/2,M11.1.0/2";
+  struct Row {
+    std::u16string value;
+    bool parsed;
+    const char* guards;
+  };
+  std::u16string HighBytes = First;
+  for (char16_t& Unit : HighBytes) Unit = char16_t(Unit | 0x4100);
+  std::vector<Row> Rows = {
+      {First, false, "the same value"},
+      {HighBytes, false, "units are compared by their low bytes, as narrowed"},
+      {First + u"\u0100xyz", false, "a unit with a zero low byte ends the narrowed text"},
+      {First + u"\u0100" + std::u16string(400, u'x'), true, "which must still fit the scratch"},
+      {First.substr(0, First.size() - 1), true, "a prefix of the cached value"},
+      {First + u"x", true, "the cached value a prefix"},
+      {u"", true, "the empty value"},
+  };
+  for (size_t Position = 0; Position < First.size(); ++Position) {
+    std::u16string Changed = First;
+    Changed[Position] = u'#';
+    Rows.push_back({Changed, true, "one unit differs"});
+  }
+  alignas(16) char16_t Place[512];
+  EFI_SHELL_PROTOCOL* ShellProtocol = ShellContext.ShellProtocol;
+  const auto RealGetEnv = ShellProtocol->GetEnv;
+  for (const Row& Case : Rows) {
+    for (size_t Start = 0; Start < 8; ++Start) {
+      SCOPED_TRACE(std::string(Case.guards) + ", starting at unit " + std::to_string(Start));
+      ShellProtocol->GetEnv = RealGetEnv;
+      SetTz("EST5EDT4,M3.2.0/2,M11.1.0/2");
+      tzset();
+      ASSERT_EQ(1, tz_cache_state);
+      local_zone->type_count = 77;  // every load of a setting rewrites it
+      std::copy(Case.value.begin(), Case.value.end(), Place + Start);
+      Place[Start + Case.value.size()] = 0;
+      PlacedValue = Place + Start;
+      ShellProtocol->GetEnv = GetPlacedValue;
+      tzset();
+      EXPECT_EQ(Case.parsed, local_zone->type_count != 77);
+    }
+  }
+  ShellProtocol->GetEnv = RealGetEnv;
+}
+
 TEST_F(TzsetTest, ValuesOf255CharactersAreCachedAndLongerOnesParsedEveryTime) {
   for (size_t Length : {size_t(255), size_t(256), size_t(300)}) {
     const std::string Value = "EST5" + std::string(Length - 4, 'D');
