@@ -5,58 +5,80 @@
 BUILD      := build
 ARCH       ?= ia32
 DIR        ?= /EFI/Tools
+FIRMWARE   ?= ovmf
 JOBS       ?= $(shell nproc)
 V          ?= 0
 Q          := $(if $(filter 1,$(V)),,@)  # V=1 shows the compiler and linker command lines
-CLANG      ?= clang
-LLD_LINK   ?= lld-link
+LLVM_LIB   ?= llvm-lib
 
-PRODUCT_DIRS := base entry shell print libc time
-PRODUCT_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(PRODUCT_DIRS))))
+# The compiler, linker and flags of every image, the architectures and what
+# each adds: the kit's own settings, which its applications build with too.
+include kit/toolchain.mk
+ARCHS := $(RT_ARCHS)
 
-# No floating-point or vector register is ever used: IA32 and X64 firmware need
-# not have set up SSE. AArch64 firmware does enable FP and SIMD, but the rule
-# holds there too: the code has no floating point, and vector copies would buy
-# nothing (measured: the AArch64 image is no larger for the rule).
-IMAGE_CXXFLAGS := -std=c++20 -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti \
-  -fno-stack-protector -mno-stack-arg-probe -mgeneral-regs-only -fno-asynchronous-unwind-tables \
-  -ffunction-sections -fdata-sections -Oz -Wall -Wextra -Werror -DRT_IMAGE_BUILD -I.
-IMAGE_LDFLAGS := /subsystem:efi_application /entry:ImageEntry /nodefaultlib /opt:ref \
-  /dynamicbase /nxcompat /merge:.rdata=.text
+# The runtime: everything of the product but the application.
+RUNTIME_DIRS := base entry shell print libc time
+RUNTIME_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(RUNTIME_DIRS))))
+KIT          := $(BUILD)/kit
 
-# The architectures, each with its clang target and flags of its own. X64
-# firmware may take interrupts on the running stack, so nothing lives below it.
-# AArch64: no access relies on the firmware having turned alignment checking
-# off, and every static stays a symbol of its own (no merged globals), so that
-# the link map names what the image holds.
-ARCHS       := ia32 x64 aa64
-TARGET_ia32 := i686-unknown-windows
-TARGET_x64  := x86_64-unknown-windows
-TARGET_aa64 := aarch64-unknown-windows
-EXTRA_x64   := -mno-red-zone
-EXTRA_aa64  := -mstrict-align -mno-global-merge
-
-.PHONY: all images sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean
+.PHONY: all images kit sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE
 .DEFAULT_GOAL := images
 all: images
 
 deps:
 	@tools/ensure-packages
 
-# --- images -----------------------------------------------------------------
+# --- the runtime and the kit ------------------------------------------------------
+# build/kit: the public headers (tools/kit-headers writes them from the
+# product's own, kit/public-headers names them), the runtime as one library per
+# architecture, kit.mk and toolchain.mk, the image checker, the emulator
+# runner, the README and the examples. It needs nothing of this tree.
 
-define image_rules
-$(BUILD)/obj-$(1)/%.o: %.cpp Makefile
+define runtime_rules
+$(BUILD)/obj-$(1)/%.o: %.cpp Makefile kit/toolchain.mk
 	@mkdir -p $$(dir $$@)
 	@echo "  CXX $(1) $$<"
-	$(Q)$(CLANG) --target=$(TARGET_$(1)) $(EXTRA_$(1)) $(IMAGE_CXXFLAGS) -MMD -MP -c $$< -o $$@
+	$(Q)$(call rt_compile,$(1)) -I. -MMD -MP -c $$< -o $$@
 
-$(BUILD)/pwd-$(1).efi: $(PRODUCT_SRCS:%.cpp=$(BUILD)/obj-$(1)/%.o)
-	@echo "  LINK $$@"
-	$(Q)$(LLD_LINK) $(IMAGE_LDFLAGS) /map:$(BUILD)/pwd-$(1).map /out:$$@ $$^
+$(KIT)/lib/$(1)/rt.lib: $(RUNTIME_SRCS:%.cpp=$(BUILD)/obj-$(1)/%.o)
+	@mkdir -p $$(dir $$@)
+	@echo "  LIB $$@"
+	$(Q)rm -f $$@ && $(LLVM_LIB) /out:$$@ $$^
+endef
+$(foreach arch,$(ARCHS),$(eval $(call runtime_rules,$(arch))))
+-include $(shell find $(ARCHS:%=$(BUILD)/obj-%) -name '*.d' 2>/dev/null)
+
+KIT_HEADERS := $(shell tools/kit-headers --list)
+KIT_FILES   := $(addprefix $(KIT)/,kit.mk toolchain.mk README.md \
+  $(patsubst kit/%,%,$(wildcard kit/examples/*/Makefile kit/examples/*/*.cpp))) \
+  $(KIT)/tools/check-image $(KIT)/tools/run-in-emulator $(KIT)/tools/u-boot.bash
+
+$(BUILD)/kit-headers.stamp: $(KIT_HEADERS) kit/public-headers tools/kit-headers
+	@echo "  HEADERS $(KIT)/include"
+	$(Q)tools/kit-headers --out $(KIT)/include
+	@touch $@
+
+$(KIT)/tools/%: tools/%
+	@mkdir -p $(dir $@)
+	cp -p $< $@
+
+$(KIT)/%: kit/%
+	@mkdir -p $(dir $@)
+	cp -p $< $@
+
+kit: $(BUILD)/kit-headers.stamp $(KIT_FILES) $(ARCHS:%=$(KIT)/lib/%/rt.lib)
+
+# --- images -----------------------------------------------------------------------
+# pwd.efi is the kit's pwd example, built by its own Makefile against the
+# built kit, as any application on the kit is: the same kit.mk, headers and
+# library, and the same image checks.
+
+define image_rules
+$(BUILD)/pwd-$(1).efi: kit FORCE
+	$(Q)$$(MAKE) -s --no-print-directory -C kit/examples/pwd KIT=$(CURDIR)/$(KIT) \
+	  BUILD=$(CURDIR)/$(BUILD) ARCH=$(1) V=$(V) $(CURDIR)/$$@
 endef
 $(foreach arch,$(ARCHS),$(eval $(call image_rules,$(arch))))
--include $(shell find $(BUILD) -name '*.d' -path '*/obj-*' 2>/dev/null)
 
 IMAGES := $(ARCHS:%=$(BUILD)/pwd-%.efi)
 images: $(IMAGES)
@@ -92,7 +114,7 @@ sizes: images
 LAUNCHER_OBJS := tests/launcher/launcher.o tests/launcher/environment.o \
   tests/launcher/capture.o tests/launcher/text.o base/base.o base/intrinsics.o
 ECHO_OBJS := tests/launcher/echo_child.o base/intrinsics.o
-TEST_LDFLAGS := $(filter-out /entry:%,$(IMAGE_LDFLAGS))
+TEST_LDFLAGS := $(filter-out /entry:%,$(RT_LDFLAGS))
 
 define launcher_rules
 $(BUILD)/launcher-$(1).efi: $(LAUNCHER_OBJS:%=$(BUILD)/obj-$(1)/%)
@@ -121,16 +143,15 @@ $(foreach arch,$(ARCHS),$(eval $(call enrol_rules,$(arch))))
 enrol: $(ARCHS:%=$(BUILD)/enrol-%.efi)
 
 # --- the conformance application (test code) ---------------------------------
-# The product runtime with the conformance checks' own main in place of the
-# application's (tests/conformance): build/conformance-<arch>.efi.
+# The conformance checks' own main (tests/conformance) on the kit's runtime
+# library: build/conformance-<arch>.efi.
 
 .PHONY: conformance
-CONFORMANCE_OBJS := $(filter-out entry/app_main.o,$(PRODUCT_SRCS:%.cpp=%.o)) \
-  $(patsubst %.cpp,%.o,$(sort $(filter-out %_test.cpp,$(wildcard tests/conformance/*.cpp))))
+CONFORMANCE_OBJS := $(patsubst %.cpp,%.o,$(sort $(filter-out %_test.cpp,$(wildcard tests/conformance/*.cpp))))
 
 define conformance_rules
-$(BUILD)/conformance-$(1).efi: $(CONFORMANCE_OBJS:%=$(BUILD)/obj-$(1)/%)
-	$(LLD_LINK) $(IMAGE_LDFLAGS) /out:$$@ $$^
+$(BUILD)/conformance-$(1).efi: $(CONFORMANCE_OBJS:%=$(BUILD)/obj-$(1)/%) $(KIT)/lib/$(1)/rt.lib
+	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
 endef
 $(foreach arch,$(ARCHS),$(eval $(call conformance_rules,$(arch))))
 
@@ -233,15 +254,20 @@ bench:
 	    | tee $(BUILD)/bench$$bits/instructions.txt; \
 	done
 
+# U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
+RUN_LAUNCHER = $(if $(filter u-boot,$(FIRMWARE)),$(BUILD)/launcher-$(ARCH).efi)
+
 run: deps
-	$(MAKE) --no-print-directory images
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi
+	$(MAKE) --no-print-directory images $(RUN_LAUNCHER)
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi $(if $(RUN_LAUNCHER),--launcher $(RUN_LAUNCHER))
 
 # The same disk with the firmware's UEFI Shell on this terminal, in DIR, with
 # pwd.efi and the conformance application there, for commands typed by hand.
 shell: deps
 	$(MAKE) --no-print-directory images conformance
-	tools/run-in-emulator --arch $(ARCH) --dir '$(DIR)' --image $(BUILD)/pwd-$(ARCH).efi \
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	  --image $(BUILD)/pwd-$(ARCH).efi \
 	  --add '$(BUILD)/conformance-$(ARCH).efi=$(DIR)/conformance.efi' --interactive
 
 clean:

@@ -1,5 +1,6 @@
 #include "libc/descriptors.h"
 
+#include "base/firmware.h"
 #include "libc/console_file.h"
 #include "libc/error_pair.h"
 #include "shell/file_ops.h"
@@ -20,6 +21,15 @@ DescriptorSlot& slot(int fd) { return runtime_block->descriptors[fd]; }
 // Writes and seeks report a directory's EFI_UNSUPPORTED as EISDIR.
 int fail_file_access(EFI_STATUS status) {
   return fail_with_status(status, status == EFI_UNSUPPORTED ? EISDIR : StatusToErrno(status));
+}
+
+// A handle whose information cannot be read counts as a file.
+bool handle_is_directory(SHELL_FILE_HANDLE handle) {
+  EFI_FILE_INFO* info = FileOpTable.GetFileInfo(handle);
+  if (info == nullptr) return false;
+  bool directory = (info->Attribute & EFI_FILE_DIRECTORY) != 0;
+  PoolFree(info);
+  return directory;
 }
 
 // Converts and writes the text in consecutive pieces that fit the wide scratch
@@ -114,6 +124,11 @@ INT32 read(int fd, void* buffer, UINT32 count) {
     EFI_FILE_PROTOCOL* console = descriptor_file(fd);
     status = console->Read(console, &size, buffer);
   } else {
+    // A read of no bytes from a file delivers nothing and never reaches the
+    // firmware: U-Boot's FAT driver reads the rest of the file into a buffer it
+    // was told has no room. A directory still answers it with the size of its
+    // next entry.
+    if (count == 0 && !handle_is_directory(shell_file(fd))) return 0;
     status = FileOpTable.ReadFile(shell_file(fd), &size, buffer);
   }
   if (status == EFI_SUCCESS) return static_cast<INT32>(size);

@@ -13,7 +13,7 @@ inline constexpr EFI_GUID EFI_LOADED_IMAGE_PROTOCOL_GUID = {
 struct EFI_LOADED_IMAGE_PROTOCOL {
   UINT32 Revision;
   EFI_HANDLE ParentHandle;
-  EFI_SYSTEM_TABLE* SystemTable;  // what the image's entry point is given
+  EFI_SYSTEM_TABLE* SystemTable;  // the firmware's system table
   EFI_HANDLE DeviceHandle;
   EFI_DEVICE_PATH_PROTOCOL* FilePath;
   VOID* Reserved;

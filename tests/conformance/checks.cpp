@@ -1,4 +1,5 @@
 // The probes that every family of checks shares (checks.h).
+#include "base/base.h"
 #include "libc/include/errno.h"
 #include "libc/include/fcntl.h"
 #include "libc/include/stdio.h"
@@ -91,13 +92,26 @@ void Seek(int Fd, const char* Label, INT64 Offset, int Whence) {
   End();
 }
 
+// Bytes past the Count that a read was given which it changed all the same.
+constexpr UINT8 Canary = 0xA5;
+UINTN Overrun(const UINT8* Bytes, UINTN Count, UINTN Size) {
+  UINTN Changed = 0;
+  for (UINTN Index = Count; Index < Size; ++Index) Changed += Bytes[Index] != Canary ? 1 : 0;
+  return Changed;
+}
+
+// A read into a buffer of canaries: what it gave, and "overrun=N" when it
+// wrote past the Count it was given.
 void ReadCheck(int Fd, const char* Label, UINT32 Count) {
   Begin("read %a", Label);
-  UINT8 Bytes[32] = {};
+  UINT8 Bytes[48];
+  SetMem(Bytes, sizeof(Bytes), Canary);
   ClearErrors();
   INT32 Got = read(Fd, Bytes, Count);
   Outcome("result", Got);
   if (Got > 0) BytesToken("got", Bytes, Got);
+  UINTN Changed = Overrun(Bytes, Count, sizeof(Bytes));
+  if (Changed != 0) Token("overrun=%d", UINT32(Changed));
   ErrorPair();
   End();
 }

@@ -23,6 +23,7 @@ void DirectoryCalls() {
     Seek(Fd, "dir-cur+0", 0, SEEK_CUR);
     Seek(Fd, "dir-end+0", 0, SEEK_END);
     WriteCheck(Fd, "dir", "x", 1);
+    ReadCheck(Fd, "dir-zero", 0);
     // A directory read gives one EFI_FILE_INFO record per call; a buffer too
     // small for it gives the size needed.
     Begin("read dir small");

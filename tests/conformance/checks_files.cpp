@@ -99,6 +99,7 @@ void FileCalls() {
   Seek(Fd, "cur-3", -3, SEEK_CUR);
   WriteCheck(Fd, "overwrite", "LD!", 3);
   Seek(Fd, "set+0", 0, SEEK_SET);
+  ReadCheck(Fd, "zero-at-start", 0);
   ReadCheck(Fd, "whole", 32);
   Seek(Fd, "set+100-past-end", 100, SEEK_SET);
   ReadCheck(Fd, "past-end", 4);
@@ -157,6 +158,19 @@ void FileCalls() {
   StateToken("rw.txt");
   End();
   Setup("remove rw.txt", RemoveName("rw.txt"));
+
+  // A write of no bytes inside a file changes nothing.
+  Setup("make zw.txt", MakeFile("zw.txt", Digits, DigitCount));
+  Fd = open("zw.txt", O_RDWR);
+  if (Fd >= 0) {
+    Seek(Fd, "zw-set+4", 4, SEEK_SET);
+    WriteCheck(Fd, "zero-inside", "", 0);
+    (void)close(Fd);
+  }
+  Begin("state zw.txt");
+  StateToken("zw.txt");
+  End();
+  Setup("remove zw.txt", RemoveName("zw.txt"));
 }
 
 }  // namespace conformance

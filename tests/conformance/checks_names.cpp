@@ -5,6 +5,7 @@
 #include "libc/include/stdio.h"
 #include "libc/include/sys/stat.h"
 #include "libc/include/unistd.h"
+#include "print/format.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"
 #include "tests/conformance/volume.h"
@@ -64,6 +65,33 @@ void NameCalls() {
   End();
   Setup("remove nd/x.txt", RemoveName("nd/x.txt"));
   Setup("remove nd", RemoveName("nd"));
+
+  // Directories with a name beyond ASCII and with a leading dot, and a file in each.
+  const char* Directories[] = {"caf\xE9", ".dot"};
+  for (const char* Directory : Directories) {
+    char Inner[32];
+    FormatNarrow(Inner, sizeof(Inner), "%a/in.txt", Directory);
+    Begin("name-dir \"%a\"", Directory);
+    StatusToken("mkdir", MakeDirectory(Directory));
+    StateToken(Directory);
+    StatusToken("file", MakeFile(Inner, "in", 2));
+    StateToken(Inner);
+    End();
+    Setup("remove inner", RemoveName(Inner));
+    Setup("remove directory", RemoveName(Directory));
+  }
+
+  // The same kinds of name, made by the test before the run in \host (long names
+  // as another system writes them): files holding "host", and a file "in.txt"
+  // holding it in directories of such names.
+  const char* HostNames[] = {"/host/Donn\xE9\x65s utiles.txt", "/host/.dotfile",
+                             "/host/Donn\xE9\x65s utiles/in.txt", "/host/.hidden/in.txt",
+                             "/host/plain/in.txt"};
+  for (const char* Name : HostNames) {
+    Begin("name-host \"%a\"", Name);
+    StateToken(Name);
+    End();
+  }
 
   const char* OddNames[] = {"", ".", "missing-dir/x.txt"};
   for (const char* Name : OddNames) {

@@ -162,6 +162,13 @@ void TimeCalls() {
 
   // A console's information has all-zero times.
   TimesOf("stdout", 1, false);
+
+  // The image itself, put on the volume by the test just before the run.
+  Fd = open("conformance.efi", O_RDONLY);
+  if (Fd >= 0) {
+    TimesOf("image", Fd, true);
+    (void)close(Fd);
+  }
 }
 
 void StatusCalls() {

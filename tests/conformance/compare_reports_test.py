@@ -66,5 +66,63 @@ class Rules(unittest.TestCase):
         self.assertTrue(compare.compare_pair(first, report("current", fd="4")))
 
 
+class FirmwareLines(unittest.TestCase):
+    """Another firmware family's lines stand in for the line before them."""
+
+    def setUp(self):
+        self.saved = compare.FIRMWARE_DIFFERENCES
+        compare.FIRMWARE_DIFFERENCES = {"u-boot": {"sizes": "why sizes", "times": "why times"}}
+
+    def tearDown(self):
+        compare.FIRMWARE_DIFFERENCES = self.saved
+
+    REFERENCE = [
+        "%current conformance: shell=current",
+        "%legacy conformance: shell=legacy",
+        "open f: size=10 ~physical=cluster",
+        "%u-boot:sizes open f: size=10 ~physical=10",
+        "%current open d: fd=-1",
+        "%legacy open d: fd=3",
+        "%u-boot:sizes,times open d: fd=3 ~mtime=-1",
+        "set old: failed=EFI_INVALID_PARAMETER",
+        "%u-boot:times",
+        "end:",
+    ]
+
+    def problems(self, lines, firmware):
+        return compare.compare_with_reference(self.REFERENCE, lines, firmware)
+
+    def test_each_family_takes_its_own_lines(self):
+        ovmf = ["conformance: shell=legacy", "open f: size=10 ~physical=2048", "open d: fd=3",
+                "set old: failed=EFI_INVALID_PARAMETER", "end:"]
+        u_boot = ["conformance: shell=legacy", "open f: size=10 ~physical=10",
+                  "open d: fd=3 ~mtime=-1", "end:"]
+        self.assertEqual(self.problems(ovmf, "ovmf"), [])
+        self.assertEqual(self.problems(u_boot, "u-boot"), [])
+        self.assertTrue(self.problems(ovmf, "u-boot"), "the other family's lines do not hold")
+        self.assertTrue(self.problems(u_boot, "ovmf"))
+
+    def test_a_line_stands_in_only_for_its_generation(self):
+        current = ["conformance: shell=current", "open f: size=10 ~physical=10", "open d: fd=-1",
+                   "end:"]
+        self.assertEqual(self.problems(current, "u-boot"), [])
+
+    def test_an_exact_marked_value_must_be_that_value(self):
+        u_boot = ["conformance: shell=legacy", "open f: size=10 ~physical=2048",
+                  "open d: fd=3 ~mtime=-1", "end:"]
+        self.assertTrue(self.problems(u_boot, "u-boot"))
+
+    def test_every_difference_is_stated_and_every_stated_one_named(self):
+        self.assertEqual(compare.reference_problems(self.REFERENCE), [])
+        self.assertTrue(compare.reference_problems(self.REFERENCE + ["%u-boot:unstated x: y=1"]))
+        self.assertTrue(compare.reference_problems(self.REFERENCE + ["%edk:sizes x: y=1"]))
+        self.assertTrue(compare.reference_problems(self.REFERENCE[:4]), "'times' named by none")
+
+    def test_the_real_reference_states_its_differences(self):
+        compare.FIRMWARE_DIFFERENCES = self.saved
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference.txt")
+        self.assertEqual(compare.reference_problems(compare.read_lines(path)), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,7 +1,9 @@
 // The built IA32 conformance application under the simulated current shell and
 // the simulated legacy shell, on a volume laid out as the emulator tests lay
-// out theirs: its report must agree with the reference, as the reports of the
-// real firmware must (run-conformance, compare-reports).
+// out theirs and answering as OVMF's FAT driver does, and under the legacy
+// shell on one answering as U-Boot's does: each report must agree with the
+// reference for that firmware, as the reports of the real firmware must
+// (run-conformance, compare-reports).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,6 +71,8 @@ enum class Generation { Current, Legacy };
 struct ShellRun {
   const char* Name;
   Generation Shell;
+  sim::FatDriver Driver;
+  const char* Firmware;  // the family whose lines of the reference hold
 };
 
 class ConformanceUnderSimulatedShell : public ::testing::TestWithParam<ShellRun> {};
@@ -80,12 +84,24 @@ TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
   sim::VolumeOptions Options;
   Options.ClusterSize = 2048;
   Options.NameLimit = 255;
-  Options.NameLimitStatus = EFI_INVALID_PARAMETER;
+  Options.Driver = Param.Driver;
+  Options.NameLimitStatus =
+      Param.Driver == sim::FatDriver::UBoot ? EFI_NOT_FOUND : EFI_INVALID_PARAMETER;
+  // Files put on the disk just before the run carry the time of the run.
+  Fw.SetClock(Now());
   sim::Volume& Disk = Fw.AddVolume(Options);
   // mtools makes the directory with the archive bit.
   Disk.AddDirectory("conform", EFI_FILE_ARCHIVE);
   Disk.AddFile("conform\\conformance.efi", "the image");
-  Fw.SetClock(Now());
+  // Names made before the run by another system (run-conformance).
+  for (const char* Name : {"Donn\xE9" "es utiles.txt", ".dotfile", "Donn\xE9" "es utiles\\in.txt",
+                           ".hidden\\in.txt", "plain\\in.txt"}) {
+    Disk.AddFile(std::string("host\\") + Name, "host");
+  }
+  if (Param.Driver == sim::FatDriver::UBoot) {
+    // U-Boot's consoles too: TestString accepts every character there.
+    Fw.ConOut().TestAcceptsEverything = Fw.StdErr().TestAcceptsEverything = true;
+  }
   Fw.SetCurrentDirectory("FS0:\\conform");
   if (Param.Shell == Generation::Current) {
     Fw.StartCurrentShell();
@@ -121,16 +137,20 @@ TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
   const std::string Path = std::string(RT_CONFORMANCE_REPORTS) + "/" + Param.Name + ".txt";
   std::ofstream(Path) << Report;
   const std::string Command = std::string("python3 ") + RT_CONFORMANCE_COMPARE + " --reference " +
-                              RT_CONFORMANCE_REFERENCE + " " + Path;
+                              RT_CONFORMANCE_REFERENCE + " --firmware " + Param.Firmware + " " +
+                              Path;
   EXPECT_EQ(std::system(Command.c_str()), 0) << Command << "\n" << Report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, ConformanceUnderSimulatedShell,
-                         ::testing::Values(ShellRun{"sim-current", Generation::Current},
-                                           ShellRun{"sim-legacy", Generation::Legacy}),
-                         [](const auto& Info) {
-                           return Info.param.Shell == Generation::Current ? std::string("Current")
-                                                                          : std::string("Legacy");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shells, ConformanceUnderSimulatedShell,
+    ::testing::Values(ShellRun{"sim-current", Generation::Current, sim::FatDriver::Ovmf, "ovmf"},
+                      ShellRun{"sim-legacy", Generation::Legacy, sim::FatDriver::Ovmf, "ovmf"},
+                      ShellRun{"sim-legacy-u-boot", Generation::Legacy, sim::FatDriver::UBoot,
+                               "u-boot"}),
+    [](const auto& Info) {
+      std::string Name = Info.param.Shell == Generation::Current ? "Current" : "Legacy";
+      return Info.param.Driver == sim::FatDriver::UBoot ? Name + "OnUBootFat" : Name;
+    });
 
 }  // namespace

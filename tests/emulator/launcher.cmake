@@ -52,10 +52,11 @@ endforeach()
 # arguments arrive in order, ConOut and StdErr are captured exactly (non-ASCII
 # text included), GetEnv ignores the case of names and answers null
 # for unknown ones, CurDir answers the configured directory, and the child's
-# status is recorded at the firmware's width.
-foreach(arch IN LISTS rt_archs)
+# status is recorded at the firmware's width. The options of that run on ARCH,
+# in OUT; the runs on U-Boot (u-boot.cmake) take them too.
+function(rt_launcher_echo_options arch out)
   rt_error_status(not_found ${arch} E)
-  rt_launcher_test(echo ${arch}
+  set(${out}
     --put "${RT_IMAGE_DIR}/launcher-echo-${arch}.efi=/EFI/Tools/echo.efi"
     --config "image=fs0:\\EFI\\Tools\\echo.efi" --config "curdir=fs0:\\EFI\\Tools"
     --config "env=TZ=EST5EDT" --config "arg=echo" --config "arg=out:plain text, "
@@ -68,7 +69,12 @@ foreach(arch IN LISTS rt_archs)
     --expect-call "LocateProtocol(EFI_SHELL_ENVIRONMENT2) = EFI_SUCCESS"
     --expect-call "GetEnv(tz) = EST5EDT"
     --expect-call "GetEnv(unset) = null"
-    --expect-call "CurDir(null) = fs0:\\EFI\\Tools")
+    --expect-call "CurDir(null) = fs0:\\EFI\\Tools"
+    PARENT_SCOPE)
+endfunction()
+foreach(arch IN LISTS rt_archs)
+  rt_launcher_echo_options(${arch} echo_options)
+  rt_launcher_test(echo ${arch} ${echo_options})
 endforeach()
 
 # A child that calls an environment member the launcher does not offer stops

@@ -1,6 +1,8 @@
-// The properties that firmware relies on in every built image, read from the
-// files that `make images` wrote, and the link's symbols read from its map and
-// its objects.
+// The link of every built image, read from the map and the objects that
+// `make images` wrote, and the signed copies that `make sign` makes. What the
+// firmware relies on in an image file itself, built or signed, is checked by
+// tools/check-image, which the kit ships and runs on every image it links
+// (tests/image/check_image_test.py).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -25,16 +27,12 @@ namespace {
 struct ImageCase {
   const char* Arch;
   uint16_t Machine;
-  uint16_t Magic;
-  unsigned RelocationType;
 };
 
-// AArch64 code reaches its own addresses PC-relative; only data holds absolute
-// ones, as 64-bit words, the same kind as X64's.
 constexpr ImageCase ImageCases[] = {
-    {"ia32", MachineI386, MagicPe32, RelocationHighLow},
-    {"x64", MachineAmd64, MagicPe32Plus, RelocationDir64},
-    {"aa64", MachineArm64, MagicPe32Plus, RelocationDir64},
+    {"ia32", MachineI386},
+    {"x64", MachineAmd64},
+    {"aa64", MachineArm64},
 };
 
 void PrintTo(const ImageCase& Case, std::ostream* Out) { *Out << Case.Arch; }
@@ -46,82 +44,6 @@ std::string ImagePath(const ImageCase& Case) {
 std::string SignedImagePath(const ImageCase& Case) {
   return std::string(SignedImageDirectory) + "/pwd-" + Case.Arch + ".efi";
 }
-
-// An image file that firmware loads: the built image, or its signed copy.
-struct ImageFile {
-  ImageCase Case;
-  bool Signed;
-};
-
-std::vector<ImageFile> ImageFiles() {
-  std::vector<ImageFile> Files;
-  for (const ImageCase& Case : ImageCases) {
-    Files.push_back({Case, false});
-    Files.push_back({Case, true});
-  }
-  return Files;
-}
-
-void PrintTo(const ImageFile& File, std::ostream* Out) {
-  *Out << File.Case.Arch << (File.Signed ? " signed" : "");
-}
-
-class BuiltImage : public testing::TestWithParam<ImageFile> {
- protected:
-  void SetUp() override {
-    std::string Error;
-    const ImageFile& Param = GetParam();
-    std::string Path = Param.Signed ? SignedImagePath(Param.Case) : ImagePath(Param.Case);
-    ASSERT_TRUE(ReadWholeFile(Path, File, Error))
-        << Error << (Param.Signed ? " (the image.signing test makes it)" : " (run make images)");
-    ASSERT_TRUE(ParseImage(File.data(), File.size(), Parsed, Error)) << Error;
-  }
-  std::vector<uint8_t> File;
-  Image Parsed;
-};
-
-TEST_P(BuiltImage, IsAnEfiApplicationForItsMachine) {
-  EXPECT_EQ(Parsed.Machine, GetParam().Case.Machine);
-  EXPECT_EQ(Parsed.Magic, GetParam().Case.Magic);
-  EXPECT_EQ(Parsed.Subsystem, SubsystemEfiApplication);
-  EXPECT_TRUE(Parsed.FileCharacteristics & FileExecutableImage);
-}
-
-TEST_P(BuiltImage, HasNoImports) {
-  for (unsigned Directory : {DirectoryImport, DirectoryDelayImport, DirectoryImportAddressTable}) {
-    EXPECT_EQ(Parsed.Directories[Directory].VirtualAddress, 0u) << "directory " << Directory;
-    EXPECT_EQ(Parsed.Directories[Directory].Size, 0u) << "directory " << Directory;
-  }
-}
-
-// Firmware loads the image wherever it has room, so every address in it must be relocatable.
-TEST_P(BuiltImage, CarriesBaseRelocationsOfItsOwnWidthOnly) {
-  EXPECT_FALSE(Parsed.FileCharacteristics & FileRelocsStripped);
-  ASSERT_NE(Parsed.Directories[DirectoryBaseRelocation].Size, 0u);
-  std::vector<uint8_t> Memory(Parsed.SizeOfImage);
-  LayOut(File.data(), Parsed, Memory.data());
-  std::string Error;
-  size_t Count = 0;
-  ASSERT_TRUE(Relocate(Memory.data(), Parsed, 0, GetParam().Case.RelocationType, Error, &Count))
-      << Error;
-  EXPECT_GT(Count, 0u);
-}
-
-TEST_P(BuiltImage, SectionsAreAlignedTo4KiBAndNeverWritableAndExecutable) {
-  EXPECT_EQ(Parsed.SectionAlignment, 0x1000u);
-  for (const Section& Entry : Parsed.Sections) {
-    SCOPED_TRACE(Entry.Name);
-    EXPECT_EQ(Entry.VirtualAddress % 0x1000, 0u);
-    constexpr uint32_t WritableAndExecutable = SectionMemWrite | SectionMemExecute;
-    EXPECT_NE(Entry.Characteristics & WritableAndExecutable, WritableAndExecutable);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(, BuiltImage, testing::ValuesIn(ImageFiles()),
-                         [](const testing::TestParamInfo<ImageFile>& Info) {
-                           return std::string(Info.param.Case.Arch) +
-                                  (Info.param.Signed ? "_signed" : "");
-                         });
 
 // --- the link ---------------------------------------------------------------
 
@@ -190,10 +112,13 @@ bool IsStringLiteral(const std::string& Name) { return Name.rfind("??_C@_", 0) =
 // something the linker made), or one that a project object defines outside
 // namespace rt other than the image's C names and the compiler's string literals.
 TEST_P(ImageLink, LinkMapHoldsOnlyTheProjectsOwnSymbols) {
+  // The map names a member of the runtime library "rt:<member>", and the
+  // application's own objects by their file names.
   std::set<std::string> ProjectObjects;
-  for (const char* Object : ProductObjects) ProjectObjects.insert(BaseName(Object));
-  ASSERT_EQ(ProjectObjects.size(), std::size(ProductObjects)) << "two objects share a base name, "
-                                                                 "which the map cannot tell apart";
+  for (const char* Object : RuntimeObjects) ProjectObjects.insert("rt:" + BaseName(Object));
+  for (const char* Object : ApplicationObjects) ProjectObjects.insert(BaseName(Object));
+  ASSERT_EQ(ProjectObjects.size(), std::size(RuntimeObjects) + std::size(ApplicationObjects))
+      << "two objects share a base name, which the map cannot tell apart";
   std::string Error;
   std::string MapPath = std::string(ImageDirectory) + "/pwd-" + GetParam().Arch + ".map";
   std::vector<MapSymbol> Symbols = ReadMapSymbols(MapPath, Error);
@@ -260,8 +185,14 @@ bool ReadObjectSymbols(const std::string& Path, uint16_t Machine, ObjectSymbols&
 // its objects refers to is defined by one of them.
 TEST_P(ImageLink, ObjectsLeaveNoSymbolUnresolved) {
   ObjectSymbols All;
-  for (const char* Object : ProductObjects) {
-    std::string Path = std::string(ImageDirectory) + "/obj-" + GetParam().Arch + "/" + Object;
+  std::vector<std::string> Paths;
+  for (const char* Object : RuntimeObjects) {
+    Paths.push_back(std::string(ImageDirectory) + "/obj-" + GetParam().Arch + "/" + Object);
+  }
+  for (const char* Object : ApplicationObjects) {
+    Paths.push_back(std::string(ImageDirectory) + "/obj-pwd-" + GetParam().Arch + "/" + Object);
+  }
+  for (const std::string& Path : Paths) {
     std::string Error;
     ASSERT_TRUE(ReadObjectSymbols(Path, GetParam().Machine, All, Error)) << Error;
   }

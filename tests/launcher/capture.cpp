@@ -1,8 +1,11 @@
-// What the child sees of the firmware: a copy of the system table whose ConOut
-// and StdErr record every string before passing it on to the firmware's
-// consoles, and whose boot services pass every call on unchanged but note in
-// the report those that name a shell interface, so that the report shows how
-// the child found the legacy environment.
+// What the child sees of the firmware: for the child's run, the firmware's own
+// system table holds consoles that record every string before passing it on
+// to the firmware's consoles, and a copy of the boot services that passes every
+// call on unchanged but notes in the report those that name a shell interface,
+// so that the report shows how the child found the legacy environment. The
+// table itself is changed, as a legacy shell's console proxy does, because the
+// firmware starts an image with its own table: OVMF with the one in the image's
+// loaded image protocol, U-Boot with its global one whatever that field holds.
 #include "base/base.h"
 #include "tests/launcher/launcher.h"
 
@@ -216,13 +219,21 @@ void SealTable(EFI_TABLE_HEADER* Table) {
   if (!EFI_ERROR(State.Boot->CalculateCrc32(Table, Table->HeaderSize, &Crc))) Table->CRC32 = Crc;
 }
 
+// The firmware's own entries of its system table while the child's view is in it.
+struct SavedEntries {
+  bool Active;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* ConOut;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* StdErr;
+  EFI_BOOT_SERVICES* BootServices;
+};
+constinit SavedEntries Saved = {};
+
 }  // namespace
 
-EFI_SYSTEM_TABLE* MakeChildSystemTable() {
+bool BeginChildView() {
   Firmware = State.Boot;
   auto* Boot = static_cast<EFI_BOOT_SERVICES*>(CopyTable(&State.Boot->Hdr, sizeof(EFI_BOOT_SERVICES)));
-  auto* System = static_cast<EFI_SYSTEM_TABLE*>(CopyTable(&State.System->Hdr, sizeof(EFI_SYSTEM_TABLE)));
-  if (Boot == nullptr || System == nullptr) return nullptr;
+  if (Boot == nullptr) return false;
   Boot->OpenProtocol = NotedOpenProtocol;
   Boot->CloseProtocol = NotedCloseProtocol;
   Boot->HandleProtocol = NotedHandleProtocol;
@@ -231,17 +242,29 @@ EFI_SYSTEM_TABLE* MakeChildSystemTable() {
   Boot->LocateHandleBuffer = NotedLocateHandleBuffer;
   SealTable(&Boot->Hdr);
 
-  if (State.System->ConOut != nullptr) {
-    MakeRecorder(State.ConOut, State.System->ConOut);
+  EFI_SYSTEM_TABLE* System = State.System;
+  Saved = {true, System->ConOut, System->StdErr, System->BootServices};
+  if (System->ConOut != nullptr) {
+    MakeRecorder(State.ConOut, System->ConOut);
     System->ConOut = &State.ConOut.Protocol;
   }
-  if (State.System->StdErr != nullptr) {
-    MakeRecorder(State.StdErr, State.System->StdErr);
+  if (System->StdErr != nullptr) {
+    MakeRecorder(State.StdErr, System->StdErr);
     System->StdErr = &State.StdErr.Protocol;
   }
   System->BootServices = Boot;
   SealTable(&System->Hdr);
-  return System;
+  return true;
+}
+
+void EndChildView() {
+  if (!Saved.Active) return;
+  EFI_SYSTEM_TABLE* System = State.System;
+  System->ConOut = Saved.ConOut;
+  System->StdErr = Saved.StdErr;
+  System->BootServices = Saved.BootServices;
+  SealTable(&System->Hdr);
+  Saved.Active = false;
 }
 
 }  // namespace launcher

@@ -244,12 +244,6 @@ void NoteLine(const CHAR8* Key, const CHAR16* Value) {
   if (EFI_ERROR(Status)) Fail("the child has no loaded image protocol", Status);
   auto* ChildInfo = static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Found);
 
-  EFI_SYSTEM_TABLE* ChildTable = MakeChildSystemTable();
-  if (ChildTable == nullptr) Fail("no pool for the child's system table", EFI_OUT_OF_RESOURCES);
-  // The firmware calls the entry point with the system table of the image's
-  // loaded image protocol.
-  ChildInfo->SystemTable = ChildTable;
-
   ChildInterface.ImageHandle = Child;
   ChildInterface.Info = ChildInfo;
   ChildInterface.Argv = C.Argv;
@@ -260,9 +254,11 @@ void NoteLine(const CHAR8* Key, const CHAR16* Value) {
   State.ChildImage = Child;
 
   Say("starting ", C.Image);
+  if (!BeginChildView()) Fail("no pool for the child's view of the firmware", EFI_OUT_OF_RESOURCES);
   UINTN ExitDataSize = 0;
   CHAR16* ExitData = nullptr;
   Status = State.Boot->StartImage(Child, &ExitDataSize, &ExitData);
+  EndChildView();
   AppendText(State.Report, "status: ");
   AppendHex(State.Report, Status);
   AppendText(State.Report, " (");
@@ -279,6 +275,7 @@ void NoteLine(const CHAR8* Key, const CHAR16* Value) {
 }  // namespace
 
 [[noreturn]] void Finish() {
+  EndChildView();  // a stop in the middle of the child's run
   Configuration& C = State.Config;
   if (State.Root != nullptr) {
     const CHAR8* Lost = nullptr;
@@ -296,11 +293,13 @@ void NoteLine(const CHAR8* Key, const CHAR16* Value) {
   }
   Say("powering off");
   State.System->RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
+  Say("the firmware did not power the machine off");
   for (;;) {
   }
 }
 
 [[noreturn]] void Fail(const CHAR8* What, EFI_STATUS Status) {
+  EndChildView();
   Say(What);
   AppendText(State.Report, "error: ");
   AppendText(State.Report, What);
@@ -311,6 +310,7 @@ void NoteLine(const CHAR8* Key, const CHAR16* Value) {
 }
 
 [[noreturn]] void Fail(const CHAR8* What) {
+  EndChildView();
   Say(What);
   AppendText(State.Report, "error: ");
   AppendText(State.Report, What);

@@ -3,10 +3,11 @@
 // current UEFI Shell exists), it reads \launcher.cfg, installs a signed
 // EFI_SHELL_ENVIRONMENT2 on a handle of its own, loads the configured child
 // image, puts EFI_SHELL_INTERFACE with the arguments on the child's image handle
-// and starts it with a system table whose consoles record what the child
-// writes and whose boot services note the child's look-ups of shell interfaces.
-// It then writes the report and the captured text to the volume and powers the
-// machine off.
+// and starts it with consoles that record what the child writes and boot
+// services that note the child's look-ups of shell interfaces.
+// It then writes the report and the captured text to the volume, says
+// "launcher: powering off" on the console and powers the machine off (which
+// U-Boot on x86 never does: the runner stops the machine at that line).
 //
 // \launcher.cfg, UTF-8 lines "key=value" ('#' starts a comment line):
 //   image=NAME      the child, a legacy shell name ("fs0:\EFI\Tools\pwd.efi", or
@@ -106,8 +107,12 @@ EFI_STATUS InstallEnvironment();
 // Components holds the resolved path for the report ("\EFI\Tools\pwd.efi").
 EFI_DEVICE_PATH_PROTOCOL* MapName(const CHAR16* Name, Buffer* Components);
 
-// The child's system table: recording consoles, noting boot services.
-EFI_SYSTEM_TABLE* MakeChildSystemTable();
+// The child's view of the firmware, put into the firmware's own system table
+// for the child's run: recording consoles and boot services that note the
+// child's look-ups of shell interfaces. False when there is no pool for it.
+// EndChildView puts the firmware's entries back; it may be called again.
+bool BeginChildView();
+void EndChildView();
 
 // Writes the report and the captured text, then powers the machine off.
 [[noreturn]] void Finish();

@@ -214,6 +214,8 @@ struct TextOutput {
   // BS, TAB, LF, CR, the arrows, some box drawing and blocks: the conformance
   // report's "glyph-set" lines).
   std::deque<EFI_STATUS> OutputStatuses;
+  // As U-Boot's console does: TestString accepts every character.
+  bool TestAcceptsEverything = false;
   EFI_STATUS QueryModeStatus = EFI_SUCCESS;  // not EFI_SUCCESS: QueryMode answers it
 
   std::string NarrowText() const { return Narrow(Text); }
@@ -253,6 +255,29 @@ struct Entry {
   EFI_TIME ModificationTime = {};
 };
 
+// Whose FAT driver the volume answers like. The emulator tests show both:
+// - Ovmf, the EDK II driver of Debian's OVMF (and the default): as described at
+//   Volume below.
+// - UBoot, U-Boot's UEFI file protocol over its FAT driver, where it answers
+//   otherwise:
+//   - GetInfo gives no attribute but EFI_FILE_DIRECTORY, all-zero times, no
+//     size for a directory (FileSize and PhysicalSize 0) and a file's
+//     PhysicalSize equal to its FileSize; a directory read gives the same, but
+//     with the attributes as they are kept (those of "." and ".." are
+//     EFI_FILE_DIRECTORY | EFI_FILE_ARCHIVE);
+//   - SetInfo answers EFI_SUCCESS to new attributes and times, whatever their
+//     year, and keeps none of them;
+//   - a write ends the file after the bytes it wrote (a write of no bytes
+//     changes nothing), and one that starts past the end fails with
+//     EFI_DEVICE_ERROR and writes nothing;
+//   - a read of no bytes from a file delivers the rest of the file into the
+//     buffer, past the size it was given, and reports that many bytes;
+//   - a name with a unit beyond ASCII or a leading dot that another system
+//     wrote (a test helper's file or directory) is not found; its own it finds.
+//   What the tests have not seen (renames and size changes through SetInfo,
+//   the times of directory entries) is as on Ovmf.
+enum class FatDriver { Ovmf, UBoot };
+
 struct VolumeOptions {
   // Mapping names; empty gives "FS<n>:" and "fs<n>:" for the n-th volume (from 0).
   std::u16string MapName;
@@ -266,14 +291,15 @@ struct VolumeOptions {
   // NameLimitStatus; 0: no limit.
   size_t NameLimit = 0;
   EFI_STATUS NameLimitStatus = EFI_INVALID_PARAMETER;
+  FatDriver Driver = FatDriver::Ovmf;
 };
 
 class Firmware;
 
 // An in-memory volume with EFI_SIMPLE_FILE_SYSTEM_PROTOCOL and a device path on
 // its own handle. Names compare without regard to ASCII case, as on FAT.
-// Directories other than the root list "." and ".." first. As the firmware's
-// FAT driver does (the conformance reports show it):
+// Directories other than the root list "." and ".." first. As OVMF's FAT
+// driver does (the conformance reports show it; see FatDriver for U-Boot's):
 // - a file is created with the attributes given; a handle that wrote data (or
 //   made a directory) sets EFI_FILE_ARCHIVE when it is flushed or closed;
 // - a directory's FileSize and PhysicalSize are the whole clusters that its
@@ -296,6 +322,7 @@ class Volume {
   const std::u16string& MapName() const { return Options_.MapName; }
   const std::u16string& LegacyMapName() const { return Options_.LegacyMapName; }
   VolumeOptions& Options() { return Options_; }
+  const VolumeOptions& Options() const { return Options_; }
 
   void AddFile(std::string_view Path, std::string_view Content = {},
                UINT64 Attribute = EFI_FILE_ARCHIVE);

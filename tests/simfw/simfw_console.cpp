@@ -132,10 +132,11 @@ EFI_STATUS EFIAPI OutTestString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, CHAR16* S
   Call Entry = OutputCall(This, "TestString");
   Entry.Text = TextOf(String);
   return LoggedCall(Entry, [&]() -> EFI_STATUS {
-    if (OutputOf(This) == nullptr) return UnknownOutput(This);
+    TextOutput* Output = OutputOf(This);
+    if (Output == nullptr) return UnknownOutput(This);
     if (String == nullptr) return EFI_INVALID_PARAMETER;
     for (char16_t Unit : Entry.Text) {
-      if (!HasGlyph(Unit)) return EFI_UNSUPPORTED;
+      if (!HasGlyph(Unit) && !Output->TestAcceptsEverything) return EFI_UNSUPPORTED;
     }
     return EFI_SUCCESS;
   });

@@ -75,6 +75,7 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
       continue;
     }
     Node* Next = Child(At, Part);
+    if (Next != nullptr && Unreadable(Owner, Next)) return EFI_NOT_FOUND;
     if (Next == nullptr) {
       if (!Last || !Create) return EFI_NOT_FOUND;
       auto Made = std::make_shared<Node>();
@@ -178,10 +179,12 @@ EFI_STATUS ReadDirectory(OpenFile* File, UINTN* BufferSize, VOID* Buffer) {
   }
   if (Buffer == nullptr) return EFI_INVALID_PARAMETER;
   auto* Record = static_cast<EFI_FILE_INFO*>(Buffer);
-  FillInfo(*File->Owner, Target, Name, Record);
-  // "." and ".." are entries of their own, written with the directory bit alone
-  // when the directory was made.
-  if (Index < Dots) Record->Attribute = EFI_FILE_DIRECTORY;
+  FillInfo(*File->Owner, Target, Name, Record, true);
+  // "." and ".." are entries of their own, written when the directory was made:
+  // with the directory bit alone by OVMF, with the archive bit too by U-Boot.
+  if (Index < Dots) {
+    Record->Attribute = EFI_FILE_DIRECTORY | (UBoot(*File->Owner) ? EFI_FILE_ARCHIVE : 0);
+  }
   *BufferSize = Needed;
   ++File->Position;
   return EFI_SUCCESS;
@@ -205,7 +208,10 @@ EFI_STATUS EFIAPI FileRead(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Buf
     } else {
       const std::vector<UINT8>& Data = File->Target->Data;
       if (File->Position > Data.size()) return EFI_DEVICE_ERROR;
-      UINTN Count = std::min<UINT64>(*BufferSize, Data.size() - File->Position);
+      UINT64 Rest = Data.size() - File->Position;
+      // U-Boot's driver takes a size of 0 as "the rest of the file", whatever
+      // room the buffer has.
+      UINTN Count = *BufferSize == 0 && UBoot(*File->Owner) ? Rest : std::min<UINT64>(*BufferSize, Rest);
       if (Count > 0 && Buffer == nullptr) return EFI_INVALID_PARAMETER;
       if (Count > 0) std::memcpy(Buffer, Data.data() + File->Position, Count);
       File->Position += Count;
@@ -236,6 +242,11 @@ EFI_STATUS EFIAPI FileWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Bu
     if (!Writable(File)) return EFI_ACCESS_DENIED;
     UINTN Count = *BufferSize;
     if (Count > 0 && Buffer == nullptr) return EFI_INVALID_PARAMETER;
+    bool EndsFile = UBoot(*File->Owner) && Count > 0;
+    if (UBoot(*File->Owner) && File->Position > Target->Data.size()) {
+      *BufferSize = 0;
+      return EFI_DEVICE_ERROR;
+    }
     UINT64 End = File->Position + Count;
     UINT64 Capacity = File->Owner->Options().Capacity;
     if (Capacity != 0 && End > Target->Data.size() &&
@@ -243,7 +254,7 @@ EFI_STATUS EFIAPI FileWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Bu
       *BufferSize = 0;
       return EFI_VOLUME_FULL;
     }
-    if (End > Target->Data.size()) Target->Data.resize(End, 0);
+    if (End > Target->Data.size() || EndsFile) Target->Data.resize(End, 0);
     if (Count > 0) std::memcpy(Target->Data.data() + File->Position, Buffer, Count);
     File->Position = End;
     Target->ModificationTime = S.Clock;

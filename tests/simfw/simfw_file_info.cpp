@@ -35,21 +35,27 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
   if ((Info->Attribute & EFI_FILE_DIRECTORY) != (Target->Attribute & EFI_FILE_DIRECTORY)) {
     return EFI_ACCESS_DENIED;
   }
+  // U-Boot keeps neither attributes nor times, and looks at no time given.
+  bool KeepsAttributesAndTimes = !UBoot(*File->Owner);
   for (const EFI_TIME* Time : {&Info->CreateTime, &Info->LastAccessTime, &Info->ModificationTime}) {
-    if (!ZeroTime(*Time) && (!ValidTime(*Time) || Time->Year < 1980)) return EFI_INVALID_PARAMETER;
+    if (KeepsAttributesAndTimes && !ZeroTime(*Time) && (!ValidTime(*Time) || Time->Year < 1980)) {
+      return EFI_INVALID_PARAMETER;
+    }
   }
   bool IsRoot = Target->Parent == nullptr;
   bool Rename = !IsRoot && !SameNameIgnoringCase(Name, Target->Name);
   if (IsRoot && !Name.empty() && Name != u"\\") return EFI_ACCESS_DENIED;
-  UINT64 CurrentSize =
-      Target->Directory ? DirectorySize(Target, File->Owner->Options()) : Target->Data.size();
+  // The size as GetInfo reports it (U-Boot gives a directory none).
+  UINT64 CurrentSize = !Target->Directory      ? Target->Data.size()
+                       : UBoot(*File->Owner) ? 0
+                                             : DirectorySize(Target, File->Owner->Options());
   bool Resize = Info->FileSize != CurrentSize;
   auto Changes = [&](const EFI_TIME& Given, const EFI_TIME& Held) {
     return !ZeroTime(Given) && !SameTime(Given, Held);
   };
   // The last access is the volume's own (see AccessDate): a given one is not kept.
-  bool Retime = Changes(Info->CreateTime, Target->CreateTime) ||
-                Changes(Info->ModificationTime, Target->ModificationTime);
+  bool Retime = KeepsAttributesAndTimes && (Changes(Info->CreateTime, Target->CreateTime) ||
+                                            Changes(Info->ModificationTime, Target->ModificationTime));
   // A handle opened for reading may change the attributes and nothing else.
   if (!Writable(File) && (Rename || Resize || Retime)) return EFI_ACCESS_DENIED;
   if (Target->Directory && Resize) return EFI_ACCESS_DENIED;
@@ -72,6 +78,7 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
     Target->Data.resize(size_t(Info->FileSize), 0);
     Target->ModificationTime = S.Clock;
   }
+  if (!KeepsAttributesAndTimes) return EFI_SUCCESS;
   if (!ZeroTime(Info->CreateTime)) {
     Target->CreateTime = StoredFatTime(Info->CreateTime, Target->CreateTime, false);
   }
@@ -108,7 +115,7 @@ EFI_STATUS EFIAPI FileGetInfo(EFI_FILE_PROTOCOL* This, const EFI_GUID* Informati
     } else if (Buffer == nullptr) {
       Status = EFI_INVALID_PARAMETER;
     } else {
-      FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer));
+      FillInfo(*File->Owner, Target, Name, static_cast<EFI_FILE_INFO*>(Buffer), false);
       *BufferSize = Needed;
       Entry.Out = Needed;
     }

@@ -20,6 +20,7 @@ struct Node {
   std::vector<std::shared_ptr<Node>> Children;
   Node* Parent = nullptr;
   bool Removed = false;  // deleted while a handle still referred to it
+  bool Foreign = false;  // made by a test helper, as another system writes it
 };
 
 // One open file handle. The protocol record comes first so that its address is
@@ -266,7 +267,12 @@ bool SameTime(const EFI_TIME& First, const EFI_TIME& Second);
 UINTN InfoSize(std::u16string_view Name);  // of an EFI_FILE_INFO with that name
 UINT64 PhysicalSize(UINT64 Size, const VolumeOptions& Options);
 UINT64 DirectorySize(const Node* Directory, const VolumeOptions& Options);
-void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info);
+bool UBoot(const Volume& Owner);  // the volume answers as U-Boot's FAT driver does
+// GetInfo's record, or with Listing a directory read's.
+void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info,
+              bool Listing);
+// U-Boot's FAT driver does not find such a name that another system wrote.
+bool Unreadable(const Volume& Owner, const Node* Target);
 
 // ---------------------------------------------------------------------------
 // The file protocol's members (simfw_file.cpp, simfw_file_info.cpp)

@@ -163,19 +163,38 @@ UINT64 DirectorySize(const Node* Directory, const VolumeOptions& Options) {
   return Size < Cluster ? Cluster : Size;
 }
 
-void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info) {
+bool UBoot(const Volume& Owner) { return Owner.Options().Driver == FatDriver::UBoot; }
+
+void FillInfo(Volume& Owner, const Node* Target, std::u16string_view Name, EFI_FILE_INFO* Info,
+              bool Listing) {
   UINTN Size = InfoSize(Name);
   std::memset(Info, 0, Size);
   Info->Size = Size;
-  Info->FileSize =
-      Target->Directory ? DirectorySize(Target, Owner.Options()) : Target->Data.size();
-  Info->PhysicalSize = PhysicalSize(Info->FileSize, Owner.Options());
-  Info->CreateTime = Target->CreateTime;
-  Info->LastAccessTime = Target->LastAccessTime;
-  Info->ModificationTime = Target->ModificationTime;
-  Info->Attribute = Target->Attribute;
+  if (UBoot(Owner)) {
+    // No times; no size for a directory; a file's space is its size.
+    Info->FileSize = Target->Directory ? 0 : Target->Data.size();
+    Info->PhysicalSize = Info->FileSize;
+    Info->Attribute = Listing ? Target->Attribute : Target->Attribute & EFI_FILE_DIRECTORY;
+  } else {
+    Info->FileSize =
+        Target->Directory ? DirectorySize(Target, Owner.Options()) : Target->Data.size();
+    Info->PhysicalSize = PhysicalSize(Info->FileSize, Owner.Options());
+    Info->CreateTime = Target->CreateTime;
+    Info->LastAccessTime = Target->LastAccessTime;
+    Info->ModificationTime = Target->ModificationTime;
+    Info->Attribute = Target->Attribute;
+  }
   if (!Name.empty()) std::memcpy(Info->FileName, Name.data(), Name.size() * sizeof(CHAR16));
   Info->FileName[Name.size()] = 0;
+}
+
+bool Unreadable(const Volume& Owner, const Node* Target) {
+  if (!UBoot(Owner) || !Target->Foreign) return false;
+  if (!Target->Name.empty() && Target->Name[0] == u'.') return true;
+  for (char16_t Unit : Target->Name) {
+    if (Unit > 0x7F) return true;
+  }
+  return false;
 }
 
 }  // namespace sim

@@ -37,6 +37,7 @@ Node* Volume::MakePath(std::string_view Path, bool LastIsDirectory) {
       Made->Attribute = Made->Directory ? EFI_FILE_DIRECTORY : EFI_FILE_ARCHIVE;
       Made->CreateTime = Made->LastAccessTime = Made->ModificationTime = Now;
       Made->Parent = At;
+      Made->Foreign = true;
       Next = Made.get();
       At->Children.push_back(std::move(Made));
     } else if ((!Last || LastIsDirectory) != Next->Directory) {

@@ -37,6 +37,44 @@ TEST_P(DescriptorTest, FileReadsAndWrites) {
   EXPECT_EQ(close(Fd), 0);
 }
 
+// A read of no bytes from a file delivers nothing, on either FAT driver:
+// U-Boot's would read the rest of the file into the buffer. A directory still
+// tells the size of its next entry; one whose information cannot be read
+// counts as a file.
+TEST_P(DescriptorTest, AReadOfNoBytesDeliversNothingOnEitherFatDriver) {
+  Vol->AddFile("data.txt", "0123456789");
+  Vol->AddDirectory("dir");
+  for (sim::FatDriver Driver : {sim::FatDriver::Ovmf, sim::FatDriver::UBoot}) {
+    SCOPED_TRACE(Driver == sim::FatDriver::UBoot ? "U-Boot" : "OVMF");
+    Vol->Options().Driver = Driver;
+    int Fd = open("data.txt", O_RDONLY);
+    ASSERT_EQ(Fd, 0);
+    ASSERT_EQ(lseek(Fd, 3, SEEK_SET), 3);
+    char Buffer[16];
+    std::memset(Buffer, '#', sizeof Buffer);
+    errno = UntouchedErrno;
+    last_efi_status = EFI_SUCCESS;
+    EXPECT_EQ(read(Fd, Buffer, 0), 0);
+    EXPECT_EQ(std::string(Buffer, sizeof Buffer), std::string(sizeof Buffer, '#'));
+    EXPECT_EQ(errno, UntouchedErrno);
+    EXPECT_EQ(read(Fd, Buffer, 4), 4) << "the position has not moved";
+    EXPECT_EQ(std::string(Buffer, 4), "3456");
+    EXPECT_EQ(close(Fd), 0);
+
+    Fd = open("dir", O_RDONLY);
+    ASSERT_EQ(Fd, 0);
+    alignas(8) UINT8 Record[8];
+    EXPECT_LT(read(Fd, Record, 0), -static_cast<INT32>(EFI_FILE_INFO_HEADER_SIZE));
+    EXPECT_EQ(last_efi_status, EFI_BUFFER_TOO_SMALL);
+    Fw.ClearCallLog();
+    Fw.FailCall(Legacy() ? "File.GetInfo" : "Shell.GetFileInfo", 1, EFI_DEVICE_ERROR);
+    EXPECT_EQ(read(Fd, Record, 0), 0);
+    EXPECT_EQ(Fw.CallCount(Legacy() ? "File.Read" : "Shell.ReadFile"), 0u);
+    Fw.ClearCallFailures();
+    EXPECT_EQ(close(Fd), 0);
+  }
+}
+
 TEST_P(DescriptorTest, DirectoryReadsAndWrites) {
   Vol->AddDirectory("dir");
   Vol->AddFile("dir/a.txt", "a");

@@ -223,6 +223,11 @@ TEST(SimFirmware, ConsolesRecordTextStatusesAndCursor) {
   EXPECT_EQ(Out->QueryMode(Out, 3, &Columns, &Rows), EFI_UNSUPPORTED);
   Fw.ConOut().QueryModeStatus = EFI_DEVICE_ERROR;
   EXPECT_EQ(Out->QueryMode(Out, 0, &Columns, &Rows), EFI_DEVICE_ERROR);
+  // TestString: OVMF's console has glyphs for few characters, U-Boot's takes all.
+  EXPECT_EQ(Out->TestString(Out, const_cast<CHAR16*>(u"a\u2500")), EFI_SUCCESS);
+  EXPECT_EQ(Out->TestString(Out, const_cast<CHAR16*>(u"a\u00e9")), EFI_UNSUPPORTED);
+  Fw.ConOut().TestAcceptsEverything = true;
+  EXPECT_EQ(Out->TestString(Out, const_cast<CHAR16*>(u"a\u00e9\xd800")), EFI_SUCCESS);
 }
 
 TEST(SimFirmware, KeysArriveThroughTheWaitAndAnEmptyQueueDoesNotHang) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "simfw/simfw.h"
 
@@ -379,6 +380,99 @@ TEST_F(FatBehaviour, SetInfoStoresTimesAsFatDoes) {
         << ":" << int(Held.Minute) << ":" << int(Held.Second);
   }
   EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+}
+
+// What U-Boot's FAT driver does under the conformance application (on U-Boot
+// in QEMU), and the simulation with FatDriver::UBoot.
+class UBootFatBehaviour : public FatBehaviour {
+ protected:
+  void SetUp() override {
+    FatBehaviour::SetUp();
+    Disk->Options().Driver = FatDriver::UBoot;
+  }
+  std::string Contents(const char* Path) { return Disk->Contents(Path).value_or("(none)"); }
+};
+
+TEST_F(UBootFatBehaviour, InformationHasNoTimesNoAttributesAndNoDirectorySize) {
+  Fw.SetClock({2026, 12, 22, 9, 8, 7, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0});
+  Disk->AddFile("archived.txt", "12345", EFI_FILE_ARCHIVE | EFI_FILE_HIDDEN);
+  EFI_FILE_PROTOCOL* File;
+  ASSERT_EQ(Open(u"archived.txt", ReadWrite, &File), EFI_SUCCESS);
+  std::vector<UINT8> Buffer = Info(File);
+  const EFI_TIME Zero = {};
+  EXPECT_EQ(Record(Buffer)->Attribute, 0u);
+  EXPECT_EQ(Record(Buffer)->FileSize, 5u);
+  EXPECT_EQ(Record(Buffer)->PhysicalSize, 5u) << "the size, not whole clusters";
+  EXPECT_EQ(std::memcmp(&Record(Buffer)->ModificationTime, &Zero, sizeof Zero), 0);
+  EXPECT_EQ(std::memcmp(&Record(Buffer)->CreateTime, &Zero, sizeof Zero), 0);
+  // New attributes and times, even of 1979, are taken and not kept.
+  Record(Buffer)->Attribute = EFI_FILE_READ_ONLY;
+  Record(Buffer)->ModificationTime = {1979, 12, 31, 23, 59, 58, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
+  EXPECT_EQ(File->SetInfo(File, &EFI_FILE_INFO_ID, Buffer.size(), Record(Buffer)), EFI_SUCCESS);
+  EXPECT_EQ(Disk->Stat("archived.txt")->Attribute, EFI_FILE_ARCHIVE | EFI_FILE_HIDDEN);
+  EXPECT_EQ(Disk->Stat("archived.txt")->ModificationTime.Year, 2026);
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+
+  ASSERT_EQ(Open(u"EFI", Read, &File), EFI_SUCCESS);
+  Buffer = Info(File);
+  EXPECT_EQ(Record(Buffer)->Attribute, EFI_FILE_DIRECTORY);
+  EXPECT_EQ(Record(Buffer)->FileSize, 0u);
+  EXPECT_EQ(Record(Buffer)->PhysicalSize, 0u);
+  // A directory read gives the attributes as kept; "." and ".." are archived.
+  std::vector<UINT8> Entry(256);
+  for (const char16_t* Name : {u".", u"..", u"boot.txt"}) {
+    UINTN Size = Entry.size();
+    ASSERT_EQ(File->Read(File, &Size, Entry.data()), EFI_SUCCESS);
+    EXPECT_EQ(std::u16string(Record(Entry)->FileName), Name);
+    EXPECT_EQ(Record(Entry)->Attribute,
+              Name[0] == u'.' ? EFI_FILE_DIRECTORY | EFI_FILE_ARCHIVE : EFI_FILE_ARCHIVE);
+  }
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+}
+
+TEST_F(UBootFatBehaviour, AWriteEndsTheFileAndAReadOfNoBytesReadsTheRest) {
+  Disk->AddFile("data.txt", "0123456789");
+  EFI_FILE_PROTOCOL* File;
+  ASSERT_EQ(Open(u"data.txt", ReadWrite, &File), EFI_SUCCESS);
+  UINTN Size = 0;
+  ASSERT_EQ(File->SetPosition(File, 4), EFI_SUCCESS);
+  ASSERT_EQ(File->Write(File, &Size, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Contents("data.txt"), "0123456789") << "a write of no bytes changes nothing";
+  Size = 2;
+  ASSERT_EQ(File->Write(File, &Size, const_cast<char*>("ab")), EFI_SUCCESS);
+  EXPECT_EQ(Contents("data.txt"), "0123ab") << "what followed the written bytes is gone";
+  // A write that starts past the end writes nothing.
+  ASSERT_EQ(File->SetPosition(File, 9), EFI_SUCCESS);
+  Size = 1;
+  EXPECT_EQ(File->Write(File, &Size, const_cast<char*>("Z")), EFI_DEVICE_ERROR);
+  EXPECT_EQ(Contents("data.txt"), "0123ab");
+  // A read of no bytes delivers the rest of the file, past the size given.
+  char Buffer[16];
+  std::memset(Buffer, '#', sizeof Buffer);
+  ASSERT_EQ(File->SetPosition(File, 1), EFI_SUCCESS);
+  Size = 0;
+  EXPECT_EQ(File->Read(File, &Size, Buffer), EFI_SUCCESS);
+  EXPECT_EQ(Size, 5u);
+  EXPECT_EQ(std::string(Buffer, 6), "123ab#");
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+}
+
+TEST_F(UBootFatBehaviour, NamesBeyondAsciiOrWithALeadingDotFromAnotherSystemAreNotFound) {
+  Disk->AddFile("host/Donn\xE9" "es.txt", "x");
+  Disk->AddFile("host/.hidden/in.txt", "x");
+  Disk->AddFile("host/plain/in.txt", "x");
+  EFI_FILE_PROTOCOL* File;
+  EXPECT_EQ(Open(u"host\\Donn\u00e9es.txt", Read, &File), EFI_NOT_FOUND);
+  EXPECT_EQ(Open(u"host\\.hidden\\in.txt", Read, &File), EFI_NOT_FOUND);
+  ASSERT_EQ(Open(u"host\\plain\\in.txt", Read, &File), EFI_SUCCESS);
+  EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+  // Its own such names it finds.
+  for (const char16_t* Name : {u"caf\u00e9", u".dot"}) {
+    ASSERT_EQ(Open(Name, Create, &File, EFI_FILE_DIRECTORY), EFI_SUCCESS);
+    EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+    ASSERT_EQ(Open(Name, Read, &File), EFI_SUCCESS);
+    EXPECT_EQ(File->Close(File), EFI_SUCCESS);
+  }
 }
 
 TEST_F(SimVolume, DeleteClosesTheHandleEvenWhenItCannotDelete) {

@@ -1,8 +1,9 @@
-// The application: print the shell's current directory.
-#include "base/base.h"
-#include "entry/shell_entry.h"
-#include "print/console_print.h"
-#include "shell/shell_context.h"
+// pwd: prints the shell's current directory, as the legacy shell's environment
+// or the current shell's protocol names it.
+#include <rt/base/base.h>
+#include <rt/entry/main.h>
+#include <rt/print/console_print.h>
+#include <rt/shell/shell_context.h>
 
 namespace rt {
 

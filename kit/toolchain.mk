@@ -1,0 +1,47 @@
+# The compiler, the linker and their flags for every image on the runtime: the
+# runtime's own library, pwd.efi and each application that kit.mk builds. The
+# project's Makefile and kit.mk both include this file, so an application is
+# compiled and linked exactly as pwd.efi is.
+
+CLANG    ?= clang
+LLD_LINK ?= lld-link
+LLVM_NM  ?= llvm-nm
+
+RT_ARCHS := ia32 x64 aa64
+
+# C++20 without the host's headers (only the compiler's own <stddef.h>,
+# <stdint.h> and <stdarg.h>), exceptions, RTTI or stack probes. No
+# floating-point or vector register is ever used: IA32 and X64 firmware need not
+# have set up SSE. AArch64 firmware does enable FP and SIMD, but the rule holds
+# there too: the code has no floating point, and vector copies would buy nothing
+# (measured: the AArch64 image is no larger for the rule). Each function and
+# object in a section of its own, so that the link keeps only what is reached.
+RT_CXXFLAGS := -std=c++20 -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti \
+  -fno-stack-protector -mno-stack-arg-probe -mgeneral-regs-only -fno-asynchronous-unwind-tables \
+  -ffunction-sections -fdata-sections -Oz -Wall -Wextra -Werror -DRT_IMAGE_BUILD
+# The runtime's entry, no library of the toolchain, relocatable, no section both
+# writable and executable, and the same bytes for the same objects (/Brepro: the
+# time stamp is a hash of the image).
+RT_LDFLAGS := /subsystem:efi_application /entry:ImageEntry /nodefaultlib /opt:ref \
+  /dynamicbase /nxcompat /merge:.rdata=.text /Brepro
+
+# Per architecture: the clang target, its own flags, the linker's machine, and
+# the name that the objects give rt::main(UINTN Argc, CHAR16** Argv). X64
+# firmware may take interrupts on the running stack, so nothing lives below it.
+# AArch64: no access relies on the firmware having turned alignment checking
+# off, and every static stays a symbol of its own (no merged globals), so that
+# the link map names what the image holds.
+RT_TARGET_ia32  := i686-unknown-windows
+RT_TARGET_x64   := x86_64-unknown-windows
+RT_TARGET_aa64  := aarch64-unknown-windows
+RT_EXTRA_x64    := -mno-red-zone
+RT_EXTRA_aa64   := -mstrict-align -mno-global-merge
+RT_MACHINE_ia32 := x86
+RT_MACHINE_x64  := x64
+RT_MACHINE_aa64 := arm64
+RT_MAIN_ia32    := ?main@rt@@YAHIPAPA_S@Z
+RT_MAIN_x64     := ?main@rt@@YAH_KPEAPEA_S@Z
+RT_MAIN_aa64    := ?main@rt@@YAH_KPEAPEA_S@Z
+
+# The compile command for architecture $(1).
+rt_compile = $(CLANG) --target=$(RT_TARGET_$(1)) $(RT_EXTRA_$(1)) $(RT_CXXFLAGS)
