@@ -29,7 +29,7 @@ inline constexpr INT32 CivilLastYear = 2108;
 constexpr INT32 days_from_civil(INT32 year, INT32 month, INT32 day) {
   const UINT32 january = month < 2 ? 1 : 0;  // or February: of the year before
   const UINT32 march_year = UINT32(year) - january;
-  const UINT32 march_month = UINT32(month) + 1 + 12 * january;
+  const UINT32 march_month = UINT32(month) + (january != 0 ? 13 : 1);
   const UINT32 century = march_year / 100;
   const UINT32 year_days = 1461 * march_year / 4 - century + century / 4;
   const UINT32 month_days = (979 * march_month - 2919) / 32;
