@@ -4,6 +4,7 @@
 #include "time/zone_rules.h"
 
 #include "base/base.h"
+#include "time/civil.h"
 
 namespace rt {
 
@@ -206,18 +207,11 @@ INT32 rule_transition_time(INT32 year_start, INT32 year, const transition_rule* 
       value += rule->day * SecondsPerDay;
       break;
     case rule_kind::month_week_day: {
-      for (INT32 month = 0; month < rule->month - 1; ++month) {
-        value += days_in_month[leap][month] * SecondsPerDay;
-      }
-      // Weekday of the first of the month (Zeller's congruence), 0 = Sunday.
-      const INT32 shifted_month = (rule->month + 9) % 12 + 1;
-      const INT32 shifted_year = rule->month <= 2 ? year - 1 : year;
-      const INT32 century = shifted_year / 100;
-      const INT32 year_of_century = shifted_year % 100;
-      INT32 first_weekday = ((26 * shifted_month - 2) / 10 + 1 + year_of_century +
-                             year_of_century / 4 + century / 4 - 2 * century) %
-                            7;
-      if (first_weekday < 0) first_weekday += 7;
+      // The first of the month and its weekday, 0 = Sunday (1 March of year 0
+      // was a Wednesday). The years of the table lie within the civil range.
+      const INT32 first = days_from_civil(year, rule->month - 1, 1);
+      value += (first - days_from_civil(year, 0, 1)) * SecondsPerDay;
+      const INT32 first_weekday = INT32((UINT32(first + CivilDaysFromMarch0To1970) + 3) % 7);
       INT32 day = rule->day - first_weekday;
       if (day < 0) day += 7;
       // Week 5 is the last such weekday of the month.
