@@ -8,11 +8,11 @@
 
 namespace rt {
 
-constinit const INT32 days_in_month[2][12] = {
+constinit const UINT8 days_in_month[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
-constinit const INT32 days_in_year[2] = {365, 366};
+constinit const UINT16 days_in_year[2] = {365, 366};
 
 namespace {
 

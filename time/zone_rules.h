@@ -46,8 +46,8 @@ struct transition_rule {
   INT32 time_of_day;  // seconds after local midnight
 };
 
-extern constinit const INT32 days_in_month[2][12];
-extern constinit const INT32 days_in_year[2];
+extern constinit const UINT8 days_in_month[2][12];
+extern constinit const UINT16 days_in_year[2];
 
 // Remainders truncate toward zero, so negative years take the same test.
 constexpr INT32 is_leap_year(INT32 year) {
