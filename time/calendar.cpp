@@ -277,31 +277,30 @@ bool normalise_date(struct tm* work, INT32* year) {
   // The year whose February lies in the span that a day carry crosses.
   const INT32 february_year = work->tm_mon > 1 ? 1 : 0;
   // Every 400 consecutive years hold the same number of days, so whole cycles
-  // are taken at once; the year-by-year steps below would reach the same
-  // values, and fail on the same overflow.
-  if (work->tm_mday <= -DaysPer400Years) {
-    const INT32 cycles = INT32((0u - UINT32(work->tm_mday)) / UINT32(DaysPer400Years));
-    if (INT64(*year) - INT64(cycles) * 400 < INT64(INT32(0x80000000u))) return false;
-    *year -= cycles * 400;
-    work->tm_mday += cycles * DaysPer400Years;
+  // are taken at once, down to less than one before the year or to one after
+  // it; the year-by-year steps below would reach the same values, and fail on
+  // the same overflow.
+  if (work->tm_mday <= -DaysPer400Years || work->tm_mday > 366 + DaysPer400Years) {
+    const INT32 cycles = work->tm_mday < 0
+                             ? -INT32((0u - UINT32(work->tm_mday)) / UINT32(DaysPer400Years))
+                             : (work->tm_mday - 367) / DaysPer400Years;
+    if (!fits_int32(INT64(*year) + INT64(cycles) * 400)) return false;
+    *year += cycles * 400;
+    work->tm_mday -= cycles * DaysPer400Years;
   }
   while (work->tm_mday <= 0) {
     if (add_overflows(year, -1) != 0) return false;
     work->tm_mday += year_length(wrapped_year(*year, february_year));
-  }
-  if (work->tm_mday > 366 + DaysPer400Years) {
-    const INT32 cycles = (work->tm_mday - 367) / DaysPer400Years;
-    if (INT64(*year) + INT64(cycles) * 400 > INT64(0x7FFFFFFF)) return false;
-    *year += cycles * 400;
-    work->tm_mday -= cycles * DaysPer400Years;
   }
   while (work->tm_mday > 366) {
     work->tm_mday -= year_length(wrapped_year(*year, february_year));
     if (add_overflows(year, 1) != 0) return false;
   }
   // Every month has 28 days: the leap test only past them.
-  while (work->tm_mday > 28 && work->tm_mday > month_length(*year, work->tm_mon)) {
-    work->tm_mday -= month_length(*year, work->tm_mon);
+  while (work->tm_mday > 28) {
+    const INT32 length = month_length(*year, work->tm_mon);
+    if (work->tm_mday <= length) break;
+    work->tm_mday -= length;
     if (++work->tm_mon == 12) {
       work->tm_mon = 0;
       if (add_overflows(year, 1) != 0) return false;
