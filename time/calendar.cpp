@@ -53,7 +53,7 @@ INT64 local_seconds_of(const struct tm* record, INT32 year, INT32* days) {
 bool bisect_by_probes(const struct tm* wanted, INT32* found, INT32* probe_is_dst) {
   INT32 time = 0;
   INT32 bits = 31;
-  struct tm probe = {};
+  struct tm probe;  // every field that is read, the conversion writes
   for (;;) {
     local_seconds_to_tm(time, &probe);
     const INT32 order = tm_compare(&probe, wanted);
@@ -226,12 +226,7 @@ INT32 tm_compare(const struct tm* a, const struct tm* b) {
   const INT32 first[6] = {a->tm_year, a->tm_mon, a->tm_mday, a->tm_hour, a->tm_min, a->tm_sec};
   const INT32 second[6] = {b->tm_year, b->tm_mon, b->tm_mday, b->tm_hour, b->tm_min, b->tm_sec};
   for (INT32 field = 0; field < 6; ++field) {
-    if (first[field] == second[field]) continue;
-    // The plain difference can leave the 32-bit range; its sign is what counts.
-    const INT64 difference = INT64(first[field]) - INT64(second[field]);
-    if (difference > INT64(0x7FFFFFFF)) return 0x7FFFFFFF;
-    if (difference < -INT64(0x7FFFFFFF)) return -0x7FFFFFFF;
-    return INT32(difference);
+    if (first[field] != second[field]) return first[field] < second[field] ? -1 : 1;
   }
   return 0;
 }
@@ -349,7 +344,7 @@ bool shift_to_wanted_type(local_search* search) {
   if (work->tm_isdst < 0 || work->tm_isdst == search->probe_is_dst) return true;
   const zone_rules* zone = local_zone;
   if (zone == nullptr) return false;
-  struct tm probe = {};
+  struct tm probe;  // every field that is read, the conversion writes
   const INT32 types = zone->type_count > ZoneMaxTypes ? ZoneMaxTypes : zone->type_count;
   for (INT32 wanted = types - 1; wanted >= 0; --wanted) {
     if (zone->time_types[wanted].is_dst != work->tm_isdst) continue;
