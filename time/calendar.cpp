@@ -215,6 +215,8 @@ INT32 add_overflows(INT32* value, INT32 delta) {
 }
 
 INT32 carry_into(INT32* larger, INT32* unit, INT32 base) {
+  // A unit within its range carries nothing: most records are normal already.
+  if (UINT32(*unit) < UINT32(base)) return 0;
   // A floor division that cannot overflow.
   const INT32 carry = *unit >= 0 ? *unit / base : -1 - (-1 - *unit) / base;
   // The remainder lies in 0..base-1; the product alone may leave the range.
@@ -249,18 +251,12 @@ struct local_search {
 // Minutes, hours and months into their ranges (seconds too when asked to fold
 // them), carrying into the next larger unit; then the full year.
 bool carry_units(struct tm* work, seconds_mode seconds, INT32* year) {
-  // A unit within its range carries nothing: most records are normal already.
-  if (seconds == seconds_mode::folded && UINT32(work->tm_sec) >= 60 &&
-      carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
+  if (seconds == seconds_mode::folded && carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
     return false;
   }
-  if (UINT32(work->tm_min) >= 60 && carry_into(&work->tm_hour, &work->tm_min, 60) != 0) {
-    return false;
-  }
-  if (UINT32(work->tm_hour) >= 24 && carry_into(&work->tm_mday, &work->tm_hour, 24) != 0) {
-    return false;
-  }
-  if (UINT32(work->tm_mon) >= 12 && carry_into(&work->tm_year, &work->tm_mon, 12) != 0) {
+  if (carry_into(&work->tm_hour, &work->tm_min, 60) != 0 ||
+      carry_into(&work->tm_mday, &work->tm_hour, 24) != 0 ||
+      carry_into(&work->tm_year, &work->tm_mon, 12) != 0) {
     return false;
   }
   *year = work->tm_year;
