@@ -23,7 +23,8 @@ Interface* OpenOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
   return static_cast<Interface*>(Found);
 }
 
-VOID CloseOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+// Out of line: ReleaseShell closes four interfaces.
+[[gnu::noinline]] VOID CloseOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
   (void)FirmwareContext.BootServices->CloseProtocol(Handle, &Protocol, FirmwareContext.ImageHandle,
                                                     nullptr);
 }

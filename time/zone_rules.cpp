@@ -41,7 +41,8 @@ INT32 store_abbreviations(zone_rules* zone, const CHAR8* standard_text, INT32 st
   return 0;
 }
 
-VOID set_standard_only(zone_rules* zone, INT32 utc_offset) {
+// Out of line: both kinds of standard-only record start here.
+[[gnu::noinline]] VOID set_standard_only(zone_rules* zone, INT32 utc_offset) {
   zone->transition_count = 0;
   zone->type_count = 1;
   zone->time_types[0] = {utc_offset, 0, 0};
