@@ -216,10 +216,8 @@ INT32 rule_transition_time(INT32 year_start, INT32 year, const transition_rule* 
       INT32 day = rule->day - first_weekday;
       if (day < 0) day += 7;
       // Week 5 is the last such weekday of the month.
-      for (INT32 week = 1; week < rule->week; ++week) {
-        if (day + 7 >= days_in_month[leap][rule->month - 1]) break;
-        day += 7;
-      }
+      day += 7 * (rule->week - 1);
+      while (day >= days_in_month[leap][rule->month - 1]) day -= 7;
       value += day * SecondsPerDay;
       break;
     }

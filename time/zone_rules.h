@@ -41,7 +41,7 @@ enum class rule_kind : INT32 {
 struct transition_rule {
   rule_kind kind;
   INT32 day;
-  INT32 week;
+  INT32 week;  // 1..5, where 5 is the last such weekday of the month
   INT32 month;
   INT32 time_of_day;  // seconds after local midnight
 };
