@@ -19,6 +19,10 @@ namespace {
 constexpr INT32 SecondsPerDay = 86400;
 constexpr INT32 SecondsPerHour = 3600;
 constexpr CHAR8 DefaultRules[] = ",M4.1.0,M10.5.0";
+// A clock time's hours, then minutes and seconds, each after a colon: the
+// largest value and the seconds of one.
+constexpr INT32 ClockPartLargest[3] = {24 * 7 - 1, 59, 60};
+constexpr INT32 ClockPartSeconds[3] = {SecondsPerHour, 60, 1};
 
 bool is_digit(CHAR8 character) { return character >= '0' && character <= '9'; }
 
@@ -137,21 +141,13 @@ const CHAR8* scan_bounded_number(const CHAR8* position, INT32* value, INT32 min,
 }
 
 const CHAR8* scan_clock_time(const CHAR8* position, INT32* seconds) {
-  INT32 hours = 0;
-  position = scan_bounded_number(position, &hours, 0, 24 * 7 - 1);
-  if (position == nullptr) return nullptr;
-  INT32 total = hours * SecondsPerHour;
-  if (*position == ':') {
-    INT32 minutes = 0;
-    position = scan_bounded_number(position + 1, &minutes, 0, 59);
+  INT32 total = 0;
+  for (INT32 part = 0;; ++position) {
+    INT32 value = 0;
+    position = scan_bounded_number(position, &value, 0, ClockPartLargest[part]);
     if (position == nullptr) return nullptr;
-    total += minutes * 60;
-    if (*position == ':') {
-      INT32 extra = 0;
-      position = scan_bounded_number(position + 1, &extra, 0, 60);
-      if (position == nullptr) return nullptr;
-      total += extra;
-    }
+    total += value * ClockPartSeconds[part];
+    if (++part == 3 || *position != ':') break;
   }
   *seconds = total;
   return position;
