@@ -16,11 +16,16 @@ EFI_STATUS OpenOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol, VOID** Inte
                                                     EFI_OPEN_PROTOCOL_GET_PROTOCOL);
 }
 
-template <typename Interface>
-Interface* OpenOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+// Out of line: five opens take it, for four kinds of interface.
+[[gnu::noinline]] VOID* OpenInterfaceOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
   VOID* Found = nullptr;
   if (EFI_ERROR(OpenOnHandle(Handle, Protocol, &Found))) return nullptr;
-  return static_cast<Interface*>(Found);
+  return Found;
+}
+
+template <typename Interface>
+Interface* OpenOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+  return static_cast<Interface*>(OpenInterfaceOrNull(Handle, Protocol));
 }
 
 // Out of line: ReleaseShell closes four interfaces.
