@@ -66,12 +66,13 @@ EFI_STATUS LocateHandles(const EFI_GUID& Protocol, EFI_HANDLE** Handles, UINTN* 
 }  // namespace
 
 BOOLEAN GuidEqual(const EFI_GUID* First, const EFI_GUID* Second) {
+  // Byte by byte, since either may lie unaligned.
   const auto* FirstBytes = reinterpret_cast<const UINT8*>(First);
   const auto* SecondBytes = reinterpret_cast<const UINT8*>(Second);
-  return ReadUnaligned64(FirstBytes) == ReadUnaligned64(SecondBytes) &&
-                 ReadUnaligned64(FirstBytes + 8) == ReadUnaligned64(SecondBytes + 8)
-             ? TRUE
-             : FALSE;
+  for (UINTN Index = 0; Index < sizeof(EFI_GUID); ++Index) {
+    if (FirstBytes[Index] != SecondBytes[Index]) return FALSE;
+  }
+  return TRUE;
 }
 
 EFI_STATUS FindLegacyEnvironment(EFI_HANDLE ImageHandle) {
