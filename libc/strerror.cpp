@@ -122,18 +122,52 @@ static_assert(count_texts() == ErrorTextCount, "one text for each number 0..98")
 // The texts packed five bits a character, least significant bits first: a
 // code for each lower-case letter and the space, the letter codes after a
 // shift code for upper case (the first letter of a text is upper case without
-// one), an escape code with the place of one of the few other characters, and
-// a zero code that ends a text. No code after a shift or an escape is zero, so
-// a text is skipped by looking for the zero. About two thirds of the bytes of
-// the plain texts, and no pointer to relocate.
+// one), an escape code with the place of one of the few other characters, a
+// word code with the number of a word that the texts share, and a zero code
+// that ends a text. No code after a shift, an escape or a word code is zero,
+// so a text is skipped by looking for the zero. The words follow the texts,
+// packed alike, each with its zero; a shift before a word code makes the
+// word's first letter upper case. About half the bytes of the plain texts, and
+// no pointer to relocate.
 constexpr UINT32 EndCode = 0;  // then 1..26: 'a'..'z'
 constexpr UINT32 SpaceCode = 27;
 constexpr UINT32 ShiftCode = 28;
 constexpr UINT32 EscapeCode = 29;
+constexpr UINT32 WordCode = 30;
 constexpr char OtherCharacters[] = "-'/:.68";  // after EscapeCode, 1 for the first
+
+// The words, first letter in lower case, each after WordCode as its place (1
+// for the first). A word stands for its letters wherever they occur, the
+// longest first; the list holds those that save the most.
+constexpr const char* Words[] = {
+    "operation ", "too many ",      "protocol ", "not supported", "connection ", "available",
+    "socket ",    "file ",          "not ",      "device",        "directory",   "inappropriate ",
+    "too l",      "already ",       "address ",  "message ",      "network ",    "version wrong",
+    "error",      "sTREAM ",        "can't ",    "in progress",   "levels of ",  "rPC ",
+    "argument ",  "processes",      "resource ", "connected",     "bad ",        "no such ",
+    "required"};
+constexpr UINT32 WordCount = sizeof(Words) / sizeof(Words[0]);
+static_assert(WordCount <= 31, "a word's place is one nonzero code");
 
 constexpr bool is_lower(char character) { return character >= 'a' && character <= 'z'; }
 constexpr bool is_upper(char character) { return character >= 'A' && character <= 'Z'; }
+constexpr char to_lower(char character) {
+  return is_upper(character) ? char(character - 'A' + 'a') : character;
+}
+
+constexpr UINTN length_of(const char* text) {
+  UINTN length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+constexpr bool words_start_lower_case() {
+  for (const char* word : Words) {
+    if (!is_lower(word[0])) return false;
+  }
+  return true;
+}
+static_assert(words_start_lower_case());
 
 constexpr UINT32 other_code(char character) {
   for (UINT32 index = 0; OtherCharacters[index] != 0; ++index) {
@@ -142,26 +176,69 @@ constexpr UINT32 other_code(char character) {
   return 0;
 }
 
-// Calls emit with each code of the packed texts, in order.
+// The place of the longest word that the texts show at index (its first letter
+// in either case), or 0.
+constexpr UINT32 word_at(UINTN index) {
+  UINT32 found = 0;
+  UINTN found_length = 0;
+  for (UINT32 place = 1; place <= WordCount; ++place) {
+    const char* word = Words[place - 1];
+    if (to_lower(ErrorTexts[index]) != word[0]) continue;
+    const UINTN length = length_of(word);
+    if (length <= found_length) continue;
+    UINTN matched = 1;
+    // A word holds no zero, so it never reaches past the end of a text.
+    while (matched < length && ErrorTexts[index + matched] == word[matched]) ++matched;
+    if (matched == length) {
+      found = place;
+      found_length = length;
+    }
+  }
+  return found;
+}
+
+// Calls emit with the codes of one character; a text's first letter needs no
+// shift.
+template <typename emitter>
+constexpr void encode_character(char character, bool first, emitter& emit) {
+  if (character == 0) {
+    emit(EndCode);
+  } else if (character == ' ') {
+    emit(SpaceCode);
+  } else if (is_lower(character)) {
+    emit(UINT32(character - 'a' + 1));
+  } else if (is_upper(character)) {
+    if (!first) emit(ShiftCode);
+    emit(UINT32(character - 'A' + 1));
+  } else {
+    emit(EscapeCode);
+    emit(other_code(character));
+  }
+}
+
+// Calls emit with each code of the packed texts and then of the words, in
+// order.
 template <typename emitter>
 constexpr void encode_texts(emitter emit) {
   bool first = true;
-  for (UINTN index = 0; index < sizeof(ErrorTexts); ++index) {
+  for (UINTN index = 0; index < sizeof(ErrorTexts);) {
     const char character = ErrorTexts[index];
-    if (character == 0) {
-      emit(EndCode);
-    } else if (character == ' ') {
-      emit(SpaceCode);
-    } else if (is_lower(character)) {
-      emit(UINT32(character - 'a' + 1));
-    } else if (is_upper(character)) {
-      if (!first) emit(ShiftCode);
-      emit(UINT32(character - 'A' + 1));
+    const UINT32 word = word_at(index);
+    if (word != 0) {
+      if (is_upper(character) && !first) emit(ShiftCode);
+      emit(WordCode);
+      emit(word);
+      index += length_of(Words[word - 1]);
     } else {
-      emit(EscapeCode);
-      emit(other_code(character));
+      encode_character(character, first, emit);
+      ++index;
     }
     first = character == 0;
+  }
+  for (const char* word : Words) {
+    for (UINTN index = 0; index <= length_of(word); ++index) {
+      encode_character(word[index], false, emit);
+    }
   }
 }
 
@@ -170,6 +247,18 @@ constexpr UINTN count_codes() {
   encode_texts([&count](UINT32) { ++count; });
   return count;
 }
+
+// The codes of the texts alone: where the words begin.
+constexpr UINT32 count_text_codes() {
+  UINT32 count = 0;
+  UINT32 ends = 0;
+  encode_texts([&count, &ends](UINT32 code) {
+    if (ends < ErrorTextCount) ++count;
+    if (code == EndCode) ++ends;
+  });
+  return count;
+}
+constexpr UINT32 WordsBit = count_text_codes() * 5;
 
 constexpr bool every_character_has_a_code() {
   bool first = true;
@@ -206,6 +295,8 @@ constexpr packed_texts Packed = pack_texts();
 // Reads the texts back, code by code.
 struct text_reader {
   UINT32 bit;
+  UINT32 resume;  // where the text goes on after the word being read; 0: in no word
+  bool upper;     // for the next letter
 
   constexpr UINT32 next_code() {
     const UINT32 pair = UINT32(Packed.bytes[bit / 8]) | UINT32(Packed.bytes[bit / 8 + 1]) << 8;
@@ -214,35 +305,66 @@ struct text_reader {
     return code;
   }
 
-  // Positions the reader at the start of the text of number (0..98).
-  constexpr void seek(UINT32 number) {
-    bit = 0;
-    for (; number > 0; --number) {
+  constexpr void skip_texts(UINT32 count) {
+    for (; count > 0; --count) {
       while (next_code() != EndCode) {
       }
     }
   }
 
-  // The next character; upper for the first of a text.
-  constexpr char next_character(bool upper) {
-    UINT32 code = next_code();
-    if (code == EndCode) return 0;
-    if (code == SpaceCode) return ' ';
-    if (code == EscapeCode) return OtherCharacters[next_code() - 1];
-    if (code == ShiftCode) {
-      upper = true;
-      code = next_code();
+  // Positions the reader at the start of the text of number (0..98).
+  constexpr void seek(UINT32 number) {
+    bit = 0;
+    resume = 0;
+    upper = true;
+    skip_texts(number);
+  }
+
+  // The next character of the text, or 0 at its end (the reader then stands
+  // at the start of the next text).
+  constexpr char next_character() {
+    for (;;) {
+      const UINT32 code = next_code();
+      if (code == EndCode && resume != 0) {
+        bit = resume;
+        resume = 0;
+        continue;
+      }
+      if (code == ShiftCode) {
+        upper = true;
+        continue;
+      }
+      if (code == WordCode) {
+        const UINT32 place = next_code();
+        resume = bit;
+        bit = WordsBit;
+        skip_texts(place - 1);
+        continue;
+      }
+      char character = 0;
+      if (code == EndCode) {
+        upper = true;
+        return 0;
+      }
+      if (code == SpaceCode) {
+        character = ' ';
+      } else if (code == EscapeCode) {
+        character = OtherCharacters[next_code() - 1];
+      } else {
+        character = char((upper ? 'A' : 'a') + code - 1);
+      }
+      upper = false;
+      return character;
     }
-    return char((upper ? 'A' : 'a') + code - 1);
   }
 };
 
 // Every text reads back as it stands above.
 constexpr bool texts_read_back() {
-  text_reader reader = {0};
-  for (UINTN index = 0; index < sizeof(ErrorTexts); ++index) {
-    const bool first = index == 0 || ErrorTexts[index - 1] == 0;
-    if (reader.next_character(first) != ErrorTexts[index]) return false;
+  text_reader reader = {};
+  reader.seek(0);
+  for (char character : ErrorTexts) {
+    if (reader.next_character() != character) return false;
   }
   return true;
 }
@@ -258,10 +380,10 @@ int strerror_r(int errnum, char* buffer, size_t length) {
     FormatNarrow(buffer, length, "Unknown Error: %d.", errnum);
     return EINVAL;
   }
-  text_reader reader = {0};
+  text_reader reader = {};
   reader.seek(UINT32(errnum));
   for (size_t index = 0; index < length; ++index) {
-    buffer[index] = reader.next_character(index == 0);
+    buffer[index] = reader.next_character();
     if (buffer[index] == 0) return 0;
   }
   return ERANGE;

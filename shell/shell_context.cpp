@@ -16,14 +16,20 @@ EFI_STATUS OpenOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol, VOID** Inte
                                                     EFI_OPEN_PROTOCOL_GET_PROTOCOL);
 }
 
-template <typename Interface>
-Interface* OpenOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+// Out of line: five opens take it, for four kinds of interface.
+[[gnu::noinline]] VOID* OpenInterfaceOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
   VOID* Found = nullptr;
   if (EFI_ERROR(OpenOnHandle(Handle, Protocol, &Found))) return nullptr;
-  return static_cast<Interface*>(Found);
+  return Found;
 }
 
-VOID CloseOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+template <typename Interface>
+Interface* OpenOrNull(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+  return static_cast<Interface*>(OpenInterfaceOrNull(Handle, Protocol));
+}
+
+// Out of line: ReleaseShell closes four interfaces.
+[[gnu::noinline]] VOID CloseOnHandle(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
   (void)FirmwareContext.BootServices->CloseProtocol(Handle, &Protocol, FirmwareContext.ImageHandle,
                                                     nullptr);
 }
@@ -60,12 +66,13 @@ EFI_STATUS LocateHandles(const EFI_GUID& Protocol, EFI_HANDLE** Handles, UINTN* 
 }  // namespace
 
 BOOLEAN GuidEqual(const EFI_GUID* First, const EFI_GUID* Second) {
+  // Byte by byte, since either may lie unaligned.
   const auto* FirstBytes = reinterpret_cast<const UINT8*>(First);
   const auto* SecondBytes = reinterpret_cast<const UINT8*>(Second);
-  return ReadUnaligned64(FirstBytes) == ReadUnaligned64(SecondBytes) &&
-                 ReadUnaligned64(FirstBytes + 8) == ReadUnaligned64(SecondBytes + 8)
-             ? TRUE
-             : FALSE;
+  for (UINTN Index = 0; Index < sizeof(EFI_GUID); ++Index) {
+    if (FirstBytes[Index] != SecondBytes[Index]) return FALSE;
+  }
+  return TRUE;
 }
 
 EFI_STATUS FindLegacyEnvironment(EFI_HANDLE ImageHandle) {

@@ -35,8 +35,9 @@ CHAR16* FilePathNodeName(EFI_DEVICE_PATH_PROTOCOL* Node) {
 }
 
 // An open that answers success without a handle leaves nothing to use or to
-// close: that is a device error, not an open file.
-EFI_STATUS HandleGiven(EFI_STATUS Status, const VOID* Handle) {
+// close: that is a device error, not an open file. Out of line: three opens
+// check their handle.
+[[gnu::noinline]] EFI_STATUS HandleGiven(EFI_STATUS Status, const VOID* Handle) {
   return !EFI_ERROR(Status) && Handle == nullptr ? EFI_DEVICE_ERROR : Status;
 }
 

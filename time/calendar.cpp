@@ -53,7 +53,7 @@ INT64 local_seconds_of(const struct tm* record, INT32 year, INT32* days) {
 bool bisect_by_probes(const struct tm* wanted, INT32* found, INT32* probe_is_dst) {
   INT32 time = 0;
   INT32 bits = 31;
-  struct tm probe = {};
+  struct tm probe;  // every field that is read, the conversion writes
   for (;;) {
     local_seconds_to_tm(time, &probe);
     const INT32 order = tm_compare(&probe, wanted);
@@ -215,6 +215,8 @@ INT32 add_overflows(INT32* value, INT32 delta) {
 }
 
 INT32 carry_into(INT32* larger, INT32* unit, INT32 base) {
+  // A unit within its range carries nothing: most records are normal already.
+  if (UINT32(*unit) < UINT32(base)) return 0;
   // A floor division that cannot overflow.
   const INT32 carry = *unit >= 0 ? *unit / base : -1 - (-1 - *unit) / base;
   // The remainder lies in 0..base-1; the product alone may leave the range.
@@ -226,12 +228,7 @@ INT32 tm_compare(const struct tm* a, const struct tm* b) {
   const INT32 first[6] = {a->tm_year, a->tm_mon, a->tm_mday, a->tm_hour, a->tm_min, a->tm_sec};
   const INT32 second[6] = {b->tm_year, b->tm_mon, b->tm_mday, b->tm_hour, b->tm_min, b->tm_sec};
   for (INT32 field = 0; field < 6; ++field) {
-    if (first[field] == second[field]) continue;
-    // The plain difference can leave the 32-bit range; its sign is what counts.
-    const INT64 difference = INT64(first[field]) - INT64(second[field]);
-    if (difference > INT64(0x7FFFFFFF)) return 0x7FFFFFFF;
-    if (difference < -INT64(0x7FFFFFFF)) return -0x7FFFFFFF;
-    return INT32(difference);
+    if (first[field] != second[field]) return first[field] < second[field] ? -1 : 1;
   }
   return 0;
 }
@@ -254,18 +251,12 @@ struct local_search {
 // Minutes, hours and months into their ranges (seconds too when asked to fold
 // them), carrying into the next larger unit; then the full year.
 bool carry_units(struct tm* work, seconds_mode seconds, INT32* year) {
-  // A unit within its range carries nothing: most records are normal already.
-  if (seconds == seconds_mode::folded && UINT32(work->tm_sec) >= 60 &&
-      carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
+  if (seconds == seconds_mode::folded && carry_into(&work->tm_min, &work->tm_sec, 60) != 0) {
     return false;
   }
-  if (UINT32(work->tm_min) >= 60 && carry_into(&work->tm_hour, &work->tm_min, 60) != 0) {
-    return false;
-  }
-  if (UINT32(work->tm_hour) >= 24 && carry_into(&work->tm_mday, &work->tm_hour, 24) != 0) {
-    return false;
-  }
-  if (UINT32(work->tm_mon) >= 12 && carry_into(&work->tm_year, &work->tm_mon, 12) != 0) {
+  if (carry_into(&work->tm_hour, &work->tm_min, 60) != 0 ||
+      carry_into(&work->tm_mday, &work->tm_hour, 24) != 0 ||
+      carry_into(&work->tm_year, &work->tm_mon, 12) != 0) {
     return false;
   }
   *year = work->tm_year;
@@ -277,31 +268,30 @@ bool normalise_date(struct tm* work, INT32* year) {
   // The year whose February lies in the span that a day carry crosses.
   const INT32 february_year = work->tm_mon > 1 ? 1 : 0;
   // Every 400 consecutive years hold the same number of days, so whole cycles
-  // are taken at once; the year-by-year steps below would reach the same
-  // values, and fail on the same overflow.
-  if (work->tm_mday <= -DaysPer400Years) {
-    const INT32 cycles = INT32((0u - UINT32(work->tm_mday)) / UINT32(DaysPer400Years));
-    if (INT64(*year) - INT64(cycles) * 400 < INT64(INT32(0x80000000u))) return false;
-    *year -= cycles * 400;
-    work->tm_mday += cycles * DaysPer400Years;
+  // are taken at once, down to less than one before the year or to one after
+  // it; the year-by-year steps below would reach the same values, and fail on
+  // the same overflow.
+  if (work->tm_mday <= -DaysPer400Years || work->tm_mday > 366 + DaysPer400Years) {
+    const INT32 cycles = work->tm_mday < 0
+                             ? -INT32((0u - UINT32(work->tm_mday)) / UINT32(DaysPer400Years))
+                             : (work->tm_mday - 367) / DaysPer400Years;
+    if (!fits_int32(INT64(*year) + INT64(cycles) * 400)) return false;
+    *year += cycles * 400;
+    work->tm_mday -= cycles * DaysPer400Years;
   }
   while (work->tm_mday <= 0) {
     if (add_overflows(year, -1) != 0) return false;
     work->tm_mday += year_length(wrapped_year(*year, february_year));
-  }
-  if (work->tm_mday > 366 + DaysPer400Years) {
-    const INT32 cycles = (work->tm_mday - 367) / DaysPer400Years;
-    if (INT64(*year) + INT64(cycles) * 400 > INT64(0x7FFFFFFF)) return false;
-    *year += cycles * 400;
-    work->tm_mday -= cycles * DaysPer400Years;
   }
   while (work->tm_mday > 366) {
     work->tm_mday -= year_length(wrapped_year(*year, february_year));
     if (add_overflows(year, 1) != 0) return false;
   }
   // Every month has 28 days: the leap test only past them.
-  while (work->tm_mday > 28 && work->tm_mday > month_length(*year, work->tm_mon)) {
-    work->tm_mday -= month_length(*year, work->tm_mon);
+  while (work->tm_mday > 28) {
+    const INT32 length = month_length(*year, work->tm_mon);
+    if (work->tm_mday <= length) break;
+    work->tm_mday -= length;
     if (++work->tm_mon == 12) {
       work->tm_mon = 0;
       if (add_overflows(year, 1) != 0) return false;
@@ -350,7 +340,7 @@ bool shift_to_wanted_type(local_search* search) {
   if (work->tm_isdst < 0 || work->tm_isdst == search->probe_is_dst) return true;
   const zone_rules* zone = local_zone;
   if (zone == nullptr) return false;
-  struct tm probe = {};
+  struct tm probe;  // every field that is read, the conversion writes
   const INT32 types = zone->type_count > ZoneMaxTypes ? ZoneMaxTypes : zone->type_count;
   for (INT32 wanted = types - 1; wanted >= 0; --wanted) {
     if (zone->time_types[wanted].is_dst != work->tm_isdst) continue;

@@ -21,7 +21,7 @@ INT32 add_overflows(INT32* value, INT32 delta);
 // Brings *unit into 0..base-1 and carries whole multiples into *larger; 1 on
 // overflow of *larger.
 INT32 carry_into(INT32* larger, INT32* unit, INT32 base);
-// 0 when year through second agree; else a value with the sign of a - b in the
+// 0 when year through second agree; else -1 or 1, the sign of a - b in the
 // first field that differs.
 INT32 tm_compare(const struct tm* a, const struct tm* b);
 

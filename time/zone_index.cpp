@@ -41,9 +41,12 @@ VOID index_zone_rules(const zone_rules* zone) {
     if (zone->transition_times[index] < zone->transition_times[index - 1]) return;
   }
 
-  // The types a lookup can give: the default one and every one the table names.
+  // The types a lookup can give: the default one and every one the table
+  // names, and the range of their offsets.
   zone_index.reachable_count = 1;
   zone_index.reachable[0] = UINT8(zone_index.default_type);
+  zone_index.min_offset = zone->time_types[zone_index.default_type].utc_offset;
+  zone_index.max_offset = zone_index.min_offset;
   for (INT32 index = 0; index < count && zone_index.reachable_count > 0; ++index) {
     const UINT8 type = zone->transition_types[index];
     bool known = false;
@@ -53,20 +56,13 @@ VOID index_zone_rules(const zone_rules* zone) {
     if (known) continue;
     if (zone_index.reachable_count == ZoneMaxReachableTypes) {
       zone_index.reachable_count = 0;
-    } else {
-      zone_index.reachable[zone_index.reachable_count++] = type;
+      continue;
     }
+    zone_index.reachable[zone_index.reachable_count++] = type;
+    const INT32 offset = zone->time_types[type].utc_offset;
+    if (offset < zone_index.min_offset) zone_index.min_offset = offset;
+    if (offset > zone_index.max_offset) zone_index.max_offset = offset;
   }
-  if (zone_index.reachable_count > 0) {
-    zone_index.min_offset = zone->time_types[zone_index.reachable[0]].utc_offset;
-    zone_index.max_offset = zone_index.min_offset;
-    for (INT32 seen = 1; seen < zone_index.reachable_count; ++seen) {
-      const INT32 offset = zone->time_types[zone_index.reachable[seen]].utc_offset;
-      if (offset < zone_index.min_offset) zone_index.min_offset = offset;
-      if (offset > zone_index.max_offset) zone_index.max_offset = offset;
-    }
-  }
-
   INT32 before = 0;
   for (INT32 bucket = 0; bucket < ZoneBucketCount; ++bucket) {
     const INT32 first = INT32(UINT32(bucket) << ZoneBucketShift ^ 0x80000000u);

@@ -4,20 +4,25 @@
 #include "time/zone_rules.h"
 
 #include "base/base.h"
+#include "time/civil.h"
 
 namespace rt {
 
-constinit const INT32 days_in_month[2][12] = {
+constinit const UINT8 days_in_month[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
 };
-constinit const INT32 days_in_year[2] = {365, 366};
+constinit const UINT16 days_in_year[2] = {365, 366};
 
 namespace {
 
 constexpr INT32 SecondsPerDay = 86400;
 constexpr INT32 SecondsPerHour = 3600;
 constexpr CHAR8 DefaultRules[] = ",M4.1.0,M10.5.0";
+// A clock time's hours, then minutes and seconds, each after a colon: the
+// largest value and the seconds of one.
+constexpr INT32 ClockPartLargest[3] = {24 * 7 - 1, 59, 60};
+constexpr INT32 ClockPartSeconds[3] = {SecondsPerHour, 60, 1};
 
 bool is_digit(CHAR8 character) { return character >= '0' && character <= '9'; }
 
@@ -40,7 +45,8 @@ INT32 store_abbreviations(zone_rules* zone, const CHAR8* standard_text, INT32 st
   return 0;
 }
 
-VOID set_standard_only(zone_rules* zone, INT32 utc_offset) {
+// Out of line: both kinds of standard-only record start here.
+[[gnu::noinline]] VOID set_standard_only(zone_rules* zone, INT32 utc_offset) {
   zone->transition_count = 0;
   zone->type_count = 1;
   zone->time_types[0] = {utc_offset, 0, 0};
@@ -135,21 +141,13 @@ const CHAR8* scan_bounded_number(const CHAR8* position, INT32* value, INT32 min,
 }
 
 const CHAR8* scan_clock_time(const CHAR8* position, INT32* seconds) {
-  INT32 hours = 0;
-  position = scan_bounded_number(position, &hours, 0, 24 * 7 - 1);
-  if (position == nullptr) return nullptr;
-  INT32 total = hours * SecondsPerHour;
-  if (*position == ':') {
-    INT32 minutes = 0;
-    position = scan_bounded_number(position + 1, &minutes, 0, 59);
+  INT32 total = 0;
+  for (INT32 part = 0;; ++position) {
+    INT32 value = 0;
+    position = scan_bounded_number(position, &value, 0, ClockPartLargest[part]);
     if (position == nullptr) return nullptr;
-    total += minutes * 60;
-    if (*position == ':') {
-      INT32 extra = 0;
-      position = scan_bounded_number(position + 1, &extra, 0, 60);
-      if (position == nullptr) return nullptr;
-      total += extra;
-    }
+    total += value * ClockPartSeconds[part];
+    if (++part == 3 || *position != ':') break;
   }
   *seconds = total;
   return position;
@@ -206,25 +204,16 @@ INT32 rule_transition_time(INT32 year_start, INT32 year, const transition_rule* 
       value += rule->day * SecondsPerDay;
       break;
     case rule_kind::month_week_day: {
-      for (INT32 month = 0; month < rule->month - 1; ++month) {
-        value += days_in_month[leap][month] * SecondsPerDay;
-      }
-      // Weekday of the first of the month (Zeller's congruence), 0 = Sunday.
-      const INT32 shifted_month = (rule->month + 9) % 12 + 1;
-      const INT32 shifted_year = rule->month <= 2 ? year - 1 : year;
-      const INT32 century = shifted_year / 100;
-      const INT32 year_of_century = shifted_year % 100;
-      INT32 first_weekday = ((26 * shifted_month - 2) / 10 + 1 + year_of_century +
-                             year_of_century / 4 + century / 4 - 2 * century) %
-                            7;
-      if (first_weekday < 0) first_weekday += 7;
+      // The first of the month and its weekday, 0 = Sunday (1 March of year 0
+      // was a Wednesday). The years of the table lie within the civil range.
+      const INT32 first = days_from_civil(year, rule->month - 1, 1);
+      value += (first - days_from_civil(year, 0, 1)) * SecondsPerDay;
+      const INT32 first_weekday = INT32((UINT32(first + CivilDaysFromMarch0To1970) + 3) % 7);
       INT32 day = rule->day - first_weekday;
       if (day < 0) day += 7;
       // Week 5 is the last such weekday of the month.
-      for (INT32 week = 1; week < rule->week; ++week) {
-        if (day + 7 >= days_in_month[leap][rule->month - 1]) break;
-        day += 7;
-      }
+      day += 7 * (rule->week - 1);
+      while (day >= days_in_month[leap][rule->month - 1]) day -= 7;
       value += day * SecondsPerDay;
       break;
     }

@@ -41,13 +41,13 @@ enum class rule_kind : INT32 {
 struct transition_rule {
   rule_kind kind;
   INT32 day;
-  INT32 week;
+  INT32 week;  // 1..5, where 5 is the last such weekday of the month
   INT32 month;
   INT32 time_of_day;  // seconds after local midnight
 };
 
-extern constinit const INT32 days_in_month[2][12];
-extern constinit const INT32 days_in_year[2];
+extern constinit const UINT8 days_in_month[2][12];
+extern constinit const UINT16 days_in_year[2];
 
 // Remainders truncate toward zero, so negative years take the same test.
 constexpr INT32 is_leap_year(INT32 year) {
