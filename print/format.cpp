@@ -10,27 +10,99 @@ namespace rt {
 
 namespace {
 
+// Stores the low Count bytes of Word at At, Count at most a word's size, in
+// pieces of a word, 4, 2 and 1 bytes, so that the end of a text needs no loop.
+// Little-endian: the low bytes are the first.
+inline UINT8* StoreLowBytes(UINT8* At, UINTN Word, UINTN Count) {
+  if (Count == sizeof(UINTN)) {
+    __builtin_memcpy(At, &Word, sizeof(UINTN));
+    return At + sizeof(UINTN);
+  }
+  if constexpr (sizeof(UINTN) == 8) {
+    if ((Count & 4) != 0) {
+      const UINT32 Piece = UINT32(Word);
+      __builtin_memcpy(At, &Piece, 4);
+      At += 4;
+      Word >>= 32;
+    }
+  }
+  if ((Count & 2) != 0) {
+    const UINT16 Piece = UINT16(Word);
+    __builtin_memcpy(At, &Piece, 2);
+    At += 2;
+    Word >>= 16;
+  }
+  if ((Count & 1) != 0) *At++ = UINT8(Word);
+  return At;
+}
+
 // Count characters from Characters on into Width-byte slots from At, never at
-// or past Limit. Returns the position after the last one stored.
+// or past Limit. Returns the position after the last one stored. The text is
+// read by bytes and whole unaligned words, so that a UCS-2 text at an odd
+// address (inside a device path, say) is read as safely as any other.
 template <UINTN Width, typename TextChar>
 UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT32 Count) {
   UINTN Room = UINTN(Limit - At) / Width;
   UINTN Left = Count < Room ? Count : Room;
+  const auto* From = reinterpret_cast<const UINT8*>(Characters);
   if constexpr (sizeof(TextChar) == Width) {
     // The same width in and out: a word at a time while whole words remain.
     for (; Left * Width >= sizeof(UINTN); Left -= sizeof(UINTN) / Width) {
-      __builtin_memcpy(At, Characters, sizeof(UINTN));
+      __builtin_memcpy(At, From, sizeof(UINTN));
       At += sizeof(UINTN);
-      Characters += sizeof(UINTN) / Width;
+      From += sizeof(UINTN);
     }
   }
+  // Little-endian: a character's low byte comes first.
   for (; Left > 0; --Left) {
-    At[0] = UINT8(*Characters);
-    if constexpr (Width == 2) At[1] = UINT8(UINT16(*Characters) >> 8);
-    ++Characters;
+    At[0] = From[0];
+    if constexpr (Width == 2) At[1] = sizeof(TextChar) == 2 ? From[1] : 0;
+    From += sizeof(TextChar);
     At += Width;
   }
   return At;
+}
+
+// The characters of a terminated text of Width-byte characters (1 or 2) at
+// Text, aligned to its characters, copied to At up to the terminator or Limit,
+// whichever comes first; the output has the text's width. The text is read a
+// word at a time at the words' own alignment, as CountText reads it, and each
+// word that holds no terminator is stored as it stands, so that measuring and
+// copying are one pass. Returns the position after the last character stored.
+// One function for both widths, out of line: it is the engine's longest copy.
+__attribute__((noinline)) UINT8* CopyTerminated(UINT8* At, const UINT8* Limit, const UINT8* Text,
+                                                UINTN Width) {
+  constexpr UINTN Word = sizeof(UINTN);
+  const UINTN Ones = ~UINTN(0) / (Width == 1 ? 0xFF : 0xFFFF);
+  const UINTN Highs = Ones << (8 * Width - 1);
+  auto Terminators = [&](UINTN Value) { return (Value - Ones) & ~Value & Highs; };
+  const UINTN Skip = UINTN(Text) % Word;  // bytes before Text in its word
+  const UINT8* Source = Text - Skip;
+  // The first word with the bytes before Text taken as not 0; then the word
+  // that ends the text or the room.
+  UINTN Value = ReadAlignedWord(Source) | ((UINTN(1) << (8 * Skip)) - 1);
+  UINTN Begin = Skip;  // the first byte of the text in Value
+  for (;;) {
+    // The text's bytes of Value, up to the terminator or the word's end, as far
+    // as the room goes.
+    const UINTN Marks = Terminators(Value);
+    const UINTN End = Marks != 0 ? FirstMarked<UINT8>(Marks) & ~(Width - 1) : Word;
+    const UINTN Room = UINTN(Limit - At);
+    const UINTN Piece = End - Begin < Room ? End - Begin : Room;
+    At = StoreLowBytes(At, Value >> (8 * Begin), Piece);
+    if (Marks != 0 || Piece == Room) return At;
+    // Whole words while they hold no terminator and fit: each is read only
+    // because the one before it held none. (Two words to a test was slower.)
+    Source += Word;
+    Begin = 0;
+    for (UINTN Words = (Room - Piece) / Word;; --Words) {
+      Value = ReadAlignedWord(Source);
+      if (Words == 0 || Terminators(Value) != 0) break;
+      __builtin_memcpy(At, &Value, Word);
+      At += Word;
+      Source += Word;
+    }
+  }
 }
 
 // The writer, the one place that knows the buffer's limit, so that cutting and
@@ -84,6 +156,18 @@ struct FormatWriter {
     }
     Position = Wide ? CopyChars<2, TextChar>(Position, Limit, Characters, Count)
                     : CopyChars<1, TextChar>(Position, Limit, Characters, Count);
+  }
+
+  // A terminated text in the output's own width, copied as it is measured
+  // when that is all it needs: when storing, and the text aligned to its
+  // characters. Returns false, with nothing stored, when it must be counted
+  // first; else its characters stored in Count.
+  bool CopyTerminatedText(const VOID* Text, UINT32& Count) {
+    if (Measuring || (UINTN(Text) & UINTN(Wide)) != 0) return false;
+    UINT8* const Start = Position;
+    Position = CopyTerminated(Position, Limit, static_cast<const UINT8*>(Text), Wide ? 2 : 1);
+    Count = UINT32(UINTN(Position - Start) >> UINTN(Wide));
+    return true;
   }
 };
 
@@ -161,11 +245,28 @@ __attribute__((noinline)) VOID EmitItem(FormatWriter& Out, FormatItem& Item,
   Item.ConsumeNext = false;
   Item.OneCharacter[1] = 0;
   PrepareItem(Item, Arguments);
+  const UINT32 Flags = Item.Flags;
+
+  if ((Flags & FmtDigits) == 0) {
+    // A text with no precision and no fill on its left, in the output's
+    // width, is copied as it is measured. Without a precision of its own an
+    // item's precision is 0 or 1, so its spaces stand only for an empty text
+    // and can follow it, with the fill of a left-aligned field.
+    const bool OutWidth = ((Flags & FmtTextUcs2) != 0) == Out.Wide;
+    const bool NothingBefore = (Flags & FmtHasPrecision) == 0 &&
+                               (Item.FieldWidth == 0 || (Flags & FmtAlignLeft) != 0);
+    UINT32 Count;
+    if (OutWidth && NothingBefore && Out.CopyTerminatedText(Item.Text, Count)) {
+      const UINT32 Shown = Item.FieldWidth > Item.Precision ? Item.FieldWidth : Item.Precision;
+      if (Shown > Count) Out.Fill(' ', Shown - Count);
+      return;
+    }
+    CountItemText(Item);
+  }
 
   // The output stage, the same for every item: the fill of a right-aligned
   // field, a number's prefix, then a number's zeros or a string's spaces up to
   // the precision, the text, and the fill of a left-aligned field.
-  const UINT32 Flags = Item.Flags;
   const UINT32 Count = Item.Count;
   const UINT32 Precision = Item.Precision < Count ? Count : Item.Precision;
   const UINT32 Padding = Item.FieldWidth > Precision ? Item.FieldWidth - Precision : 0;

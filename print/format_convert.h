@@ -1,9 +1,10 @@
 // The conversions of the format engine: one preparer per family, dispatched
 // from PrepareItem, which sends the numbers to their value and layout and every
 // other text through PrepareText. Each takes its arguments and leaves the
-// item's text, count and flags for the output stage. Included by print/format.cpp alone: the
-// conversions are compiled in the engine's own unit, so that the compiler sees
-// the whole way of an item, as it would if they stood in that file.
+// item's text and flags, and a number's count, for the output stage, which
+// counts a text as it copies it or before. Included by print/format.cpp alone:
+// the conversions are compiled in the engine's own unit, so that the compiler
+// sees the whole way of an item, as it would if they stood in that file.
 #pragma once
 
 #include "base/base.h"
@@ -239,7 +240,8 @@ VOID CountItemText(FormatItem& Item) {
 }
 
 // The text of every conversion that is not a number: strings and characters,
-// the firmware conversions, line ends and the end of the format.
+// the firmware conversions, line ends and the end of the format. The output
+// stage counts it (CountItemText), or copies it as it counts.
 VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
   switch (Item.Conversion) {
     case 'c':
@@ -270,7 +272,6 @@ VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
       PrepareCharacter(Item, CHAR16(Item.Conversion));
       break;
   }
-  CountItemText(Item);
 }
 
 // Takes the arguments of the parsed Item's conversion and prepares its text,

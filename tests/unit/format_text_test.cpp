@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,51 @@ TEST(FormatStrings, EveryAlignmentAndLengthCountsExactly) {
         WideFormat[WideFormat.size() - 2] = 's';
         for (const std::string& Got : BothWidths(WideFormat.c_str(), Wide + Start)) {
           EXPECT_EQ(Got, Expected);
+        }
+      }
+    }
+  }
+}
+
+// A string copied as it is measured stops at the end of the buffer: at every
+// start and length, for every size of buffer that cuts it, the text stored is
+// the whole text's first characters, terminated, with nothing stored past the
+// buffer, in both widths, alone and in a left-aligned field; a UCS-2 string at
+// an odd address, which cannot be read a word at a time, as well.
+TEST(FormatStrings, EveryAlignmentLengthAndBufferSizeCutsExactly) {
+  alignas(16) char Narrow[64];
+  alignas(16) UINT8 WideBytes[2 * 64 + 1];
+  for (size_t Start = 0; Start < 16; ++Start) {
+    for (size_t Length = 0; Length <= 40; ++Length) {
+      std::string Text;
+      for (size_t Index = 0; Index < Length; ++Index) Text.push_back(char('a' + Index % 26));
+      __builtin_memcpy(Narrow + Start, Text.c_str(), Length + 1);
+      // Even starts are UCS-2 characters at their alignment, odd ones are not.
+      const std::u16string WideText = Widen(Text);
+      UINT8* const Wide = WideBytes + Start;
+      __builtin_memcpy(Wide, WideText.c_str(), 2 * (Length + 1));
+      for (const char* Field : {"", "-20"}) {
+        const std::string Whole =
+            *Field != 0 && Length < 20 ? Text + std::string(20 - Length, ' ') : Text;
+        for (size_t Size = 1; Size <= Whole.size() + 2; ++Size) {
+          SCOPED_TRACE("start " + std::to_string(Start) + ", length " + std::to_string(Length) +
+                       ", field \"" + Field + "\", size " + std::to_string(Size));
+          const std::string Expected = Whole.substr(0, std::min(Size - 1, Whole.size()));
+          char Out8[48];
+          std::fill(std::begin(Out8), std::end(Out8), '#');
+          const std::string Format8 = std::string("%") + Field + "a";
+          EXPECT_EQ(FormatFlagged(Out8, Size, 0, Format8.c_str(), Narrow + Start),
+                    Expected.size());
+          EXPECT_EQ(std::string(Out8), Expected);
+          EXPECT_TRUE(std::all_of(Out8 + Size, std::end(Out8), [](char C) { return C == '#'; }));
+          char16_t Out16[48];
+          std::fill(std::begin(Out16), std::end(Out16), u'#');
+          const std::u16string Format16 = Widen(std::string("%") + Field + "s");
+          EXPECT_EQ(FormatFlagged(Out16, Size, FmtOutUcs2 | FmtFormatUcs2, Format16.c_str(), Wide),
+                    Expected.size());
+          EXPECT_EQ(std::u16string(Out16), Widen(Expected));
+          EXPECT_TRUE(
+              std::all_of(Out16 + Size, std::end(Out16), [](char16_t C) { return C == u'#'; }));
         }
       }
     }
