@@ -248,17 +248,15 @@ __attribute__((noinline)) VOID EmitItem(FormatWriter& Out, FormatItem& Item,
   const UINT32 Flags = Item.Flags;
 
   if ((Flags & FmtDigits) == 0) {
-    // A text with no precision and no fill on its left, in the output's
-    // width, is copied as it is measured. Without a precision of its own an
-    // item's precision is 0 or 1, so its spaces stand only for an empty text
-    // and can follow it, with the fill of a left-aligned field.
+    // A text with no width and no precision, in the output's width, is copied
+    // as it is measured. Without a precision of its own an item's precision is
+    // 0 or 1, so its spaces stand only for an empty text and can follow it.
+    // (With a width, most texts are short and counting first costs less.)
     const bool OutWidth = ((Flags & FmtTextUcs2) != 0) == Out.Wide;
-    const bool NothingBefore = (Flags & FmtHasPrecision) == 0 &&
-                               (Item.FieldWidth == 0 || (Flags & FmtAlignLeft) != 0);
     UINT32 Count;
-    if (OutWidth && NothingBefore && Out.CopyTerminatedText(Item.Text, Count)) {
-      const UINT32 Shown = Item.FieldWidth > Item.Precision ? Item.FieldWidth : Item.Precision;
-      if (Shown > Count) Out.Fill(' ', Shown - Count);
+    if (OutWidth && (Flags & (FmtHasWidth | FmtHasPrecision)) == 0 &&
+        Out.CopyTerminatedText(Item.Text, Count)) {
+      if (Item.Precision > Count) Out.Fill(' ', Item.Precision - Count);
       return;
     }
     CountItemText(Item);
