@@ -38,8 +38,8 @@ inline UINT8* StoreLowBytes(UINT8* At, UINTN Word, UINTN Count) {
 
 // Count characters from Characters on into Width-byte slots from At, never at
 // or past Limit. Returns the position after the last one stored. The text is
-// read by bytes and whole unaligned words, so that a UCS-2 text at an odd
-// address (inside a device path, say) is read as safely as any other.
+// read without assuming its alignment, so that a UCS-2 text at an odd address
+// (inside a device path, say) is read as safely as any other.
 template <UINTN Width, typename TextChar>
 UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT32 Count) {
   UINTN Room = UINTN(Limit - At) / Width;
@@ -53,10 +53,11 @@ UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT
       From += sizeof(UINTN);
     }
   }
-  // Little-endian: a character's low byte comes first.
   for (; Left > 0; --Left) {
-    At[0] = From[0];
-    if constexpr (Width == 2) At[1] = sizeof(TextChar) == 2 ? From[1] : 0;
+    TextChar Character;
+    __builtin_memcpy(&Character, From, sizeof(TextChar));  // at any alignment
+    At[0] = UINT8(Character);
+    if constexpr (Width == 2) At[1] = UINT8(UINT16(Character) >> 8);
     From += sizeof(TextChar);
     At += Width;
   }
