@@ -159,16 +159,10 @@ struct FormatWriter {
                     : CopyChars<1, TextChar>(Position, Limit, Characters, Count);
   }
 
-  // A terminated text in the output's own width, copied as it is measured
-  // when that is all it needs: when storing, and the text aligned to its
-  // characters. Returns false, with nothing stored, when it must be counted
-  // first; else its characters stored in Count.
-  bool CopyTerminatedText(const VOID* Text, UINT32& Count) {
-    if (Measuring || (UINTN(Text) & UINTN(Wide)) != 0) return false;
-    UINT8* const Start = Position;
+  // A terminated text in the output's own width, aligned to its characters,
+  // copied as it is measured; only when storing.
+  VOID CopyTerminatedText(const VOID* Text) {
     Position = CopyTerminated(Position, Limit, static_cast<const UINT8*>(Text), Wide ? 2 : 1);
-    Count = UINT32(UINTN(Position - Start) >> UINTN(Wide));
-    return true;
   }
 };
 
@@ -248,19 +242,9 @@ __attribute__((noinline)) VOID EmitItem(FormatWriter& Out, FormatItem& Item,
   PrepareItem(Item, Arguments);
   const UINT32 Flags = Item.Flags;
 
-  if ((Flags & FmtDigits) == 0) {
-    // A text with no width and no precision, in the output's width, is copied
-    // as it is measured. Without a precision of its own an item's precision is
-    // 0 or 1, so its spaces stand only for an empty text and can follow it.
-    // (With a width, most texts are short and counting first costs less.)
-    const bool OutWidth = ((Flags & FmtTextUcs2) != 0) == Out.Wide;
-    UINT32 Count;
-    if (OutWidth && (Flags & (FmtHasWidth | FmtHasPrecision)) == 0 &&
-        Out.CopyTerminatedText(Item.Text, Count)) {
-      if (Item.Precision > Count) Out.Fill(' ', Item.Precision - Count);
-      return;
-    }
-    CountItemText(Item);
+  if ((Flags & FmtUncounted) != 0) {
+    Out.CopyTerminatedText(Item.Text);
+    return;
   }
 
   // The output stage, the same for every item: the fill of a right-aligned
@@ -335,8 +319,8 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
                  ArgumentSource& Arguments) {
   // Output characters are 1 << WidthShift bytes wide.
   const UINTN WidthShift = (Options & FmtOutUcs2) != 0 ? 1 : 0;
-  FormatWriter Out = {Buffer, nullptr, 0, (Options & FmtMeasureOnly) != 0 || Buffer == nullptr,
-                      WidthShift != 0};
+  if (Buffer == nullptr) Options |= FmtMeasureOnly;  // so that every item knows
+  FormatWriter Out = {Buffer, nullptr, 0, (Options & FmtMeasureOnly) != 0, WidthShift != 0};
   if (!Out.Measuring) {
     if (Size == 0) return 0;
     Out.Limit = Buffer + ((Size - 1) << WidthShift);

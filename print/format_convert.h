@@ -143,6 +143,18 @@ VOID PrepareString(FormatItem& Item, ArgumentSource& Arguments) {
     Item.Flags |= FmtTextUcs2;
   }
   if ((Item.Flags & FmtHasPrecision) == 0) Item.Precision = 0;
+  // With no width and no precision there is nothing to fill, and a string in
+  // the output's width, which may fill the line, is counted as it is copied.
+  // Texts with a width, and the engine's own (names, GUIDs, times,
+  // characters), are mostly short: counting them first costs less than the
+  // copy's set-up.
+  // A UCS-2 text at an odd address cannot be read a word at a time.
+  const UINT32 Flags = Item.Flags;
+  const bool Ucs2 = (Flags & FmtTextUcs2) != 0;
+  if ((Flags & (FmtHasWidth | FmtHasPrecision | FmtMeasureOnly)) == 0 &&
+      Ucs2 == ((Flags & FmtOutUcs2) != 0) && (UINTN(Item.Text) & UINTN(Ucs2)) == 0) {
+    Item.Flags |= FmtUncounted;
+  }
 }
 
 // Count upper-case hexadecimal digits of Value from At on, the most
@@ -240,8 +252,8 @@ VOID CountItemText(FormatItem& Item) {
 }
 
 // The text of every conversion that is not a number: strings and characters,
-// the firmware conversions, line ends and the end of the format. The output
-// stage counts it (CountItemText), or copies it as it counts.
+// the firmware conversions, line ends and the end of the format, counted
+// unless the output stage counts it as it copies it.
 VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
   switch (Item.Conversion) {
     case 'c':
@@ -251,6 +263,7 @@ VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
     case 'S':
     case 'a':
       PrepareString(Item, Arguments);
+      if ((Item.Flags & FmtUncounted) != 0) return;
       break;
     case 'g':
       PrepareGuid(Item, Arguments.TakePointer());
@@ -272,6 +285,7 @@ VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
       PrepareCharacter(Item, CHAR16(Item.Conversion));
       break;
   }
+  CountItemText(Item);
 }
 
 // Takes the arguments of the parsed Item's conversion and prepares its text,
