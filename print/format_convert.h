@@ -1,10 +1,11 @@
 // The conversions of the format engine: one preparer per family, dispatched
 // from PrepareItem, which sends the numbers to their value and layout and every
 // other text through PrepareText. Each takes its arguments and leaves the
-// item's text and flags, and a number's count, for the output stage, which
-// counts a text as it copies it or before. Included by print/format.cpp alone:
-// the conversions are compiled in the engine's own unit, so that the compiler
-// sees the whole way of an item, as it would if they stood in that file.
+// item's text, count and flags for the output stage; a string that may fill
+// the line is left for the output stage to count as it copies it. Included by
+// print/format.cpp alone: the conversions are compiled in the engine's own
+// unit, so that the compiler sees the whole way of an item, as it would if
+// they stood in that file.
 #pragma once
 
 #include "base/base.h"
@@ -144,11 +145,11 @@ VOID PrepareString(FormatItem& Item, ArgumentSource& Arguments) {
   }
   if ((Item.Flags & FmtHasPrecision) == 0) Item.Precision = 0;
   // With no width and no precision there is nothing to fill, and a string in
-  // the output's width, which may fill the line, is counted as it is copied.
-  // Texts with a width, and the engine's own (names, GUIDs, times,
-  // characters), are mostly short: counting them first costs less than the
-  // copy's set-up.
-  // A UCS-2 text at an odd address cannot be read a word at a time.
+  // the output's width, which may fill the line, is counted as it is copied
+  // (unless the call only measures, or a UCS-2 text at an odd address cannot
+  // be read a word at a time). Strings with a width, and the engine's own
+  // texts (names, GUIDs, times, characters), are mostly short: counting them
+  // first costs less than the copy's set-up.
   const UINT32 Flags = Item.Flags;
   const bool Ucs2 = (Flags & FmtTextUcs2) != 0;
   if ((Flags & (FmtHasWidth | FmtHasPrecision | FmtMeasureOnly)) == 0 &&
