@@ -38,8 +38,8 @@ inline UINT8* StoreLowBytes(UINT8* At, UINTN Word, UINTN Count) {
 
 // Count characters from Characters on into Width-byte slots from At, never at
 // or past Limit. Returns the position after the last one stored. The text is
-// read by bytes and whole unaligned words, so that a UCS-2 text at an odd
-// address (inside a device path, say) is read as safely as any other.
+// read without assuming its alignment, so that a UCS-2 text at an odd address
+// (inside a device path, say) is read as safely as any other.
 template <UINTN Width, typename TextChar>
 UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT32 Count) {
   UINTN Room = UINTN(Limit - At) / Width;
@@ -53,10 +53,11 @@ UINT8* CopyChars(UINT8* At, const UINT8* Limit, const TextChar* Characters, UINT
       From += sizeof(UINTN);
     }
   }
-  // Little-endian: a character's low byte comes first.
   for (; Left > 0; --Left) {
-    At[0] = From[0];
-    if constexpr (Width == 2) At[1] = sizeof(TextChar) == 2 ? From[1] : 0;
+    TextChar Character;
+    __builtin_memcpy(&Character, From, sizeof(TextChar));  // at any alignment
+    At[0] = UINT8(Character);
+    if constexpr (Width == 2) At[1] = UINT8(UINT16(Character) >> 8);
     From += sizeof(TextChar);
     At += Width;
   }
@@ -158,16 +159,10 @@ struct FormatWriter {
                     : CopyChars<1, TextChar>(Position, Limit, Characters, Count);
   }
 
-  // A terminated text in the output's own width, copied as it is measured
-  // when that is all it needs: when storing, and the text aligned to its
-  // characters. Returns false, with nothing stored, when it must be counted
-  // first; else its characters stored in Count.
-  bool CopyTerminatedText(const VOID* Text, UINT32& Count) {
-    if (Measuring || (UINTN(Text) & UINTN(Wide)) != 0) return false;
-    UINT8* const Start = Position;
+  // A terminated text in the output's own width, aligned to its characters,
+  // copied as it is measured; only when storing.
+  VOID CopyTerminatedText(const VOID* Text) {
     Position = CopyTerminated(Position, Limit, static_cast<const UINT8*>(Text), Wide ? 2 : 1);
-    Count = UINT32(UINTN(Position - Start) >> UINTN(Wide));
-    return true;
   }
 };
 
@@ -247,21 +242,9 @@ __attribute__((noinline)) VOID EmitItem(FormatWriter& Out, FormatItem& Item,
   PrepareItem(Item, Arguments);
   const UINT32 Flags = Item.Flags;
 
-  if ((Flags & FmtDigits) == 0) {
-    // A text with no precision and no fill on its left, in the output's
-    // width, is copied as it is measured. Without a precision of its own an
-    // item's precision is 0 or 1, so its spaces stand only for an empty text
-    // and can follow it, with the fill of a left-aligned field.
-    const bool OutWidth = ((Flags & FmtTextUcs2) != 0) == Out.Wide;
-    const bool NothingBefore = (Flags & FmtHasPrecision) == 0 &&
-                               (Item.FieldWidth == 0 || (Flags & FmtAlignLeft) != 0);
-    UINT32 Count;
-    if (OutWidth && NothingBefore && Out.CopyTerminatedText(Item.Text, Count)) {
-      const UINT32 Shown = Item.FieldWidth > Item.Precision ? Item.FieldWidth : Item.Precision;
-      if (Shown > Count) Out.Fill(' ', Shown - Count);
-      return;
-    }
-    CountItemText(Item);
+  if ((Flags & FmtUncounted) != 0) {
+    Out.CopyTerminatedText(Item.Text);
+    return;
   }
 
   // The output stage, the same for every item: the fill of a right-aligned
@@ -336,8 +319,8 @@ UINT32 RunEngine(UINT8* Buffer, UINTN Size, UINT32 Options, const FormatChar* Fo
                  ArgumentSource& Arguments) {
   // Output characters are 1 << WidthShift bytes wide.
   const UINTN WidthShift = (Options & FmtOutUcs2) != 0 ? 1 : 0;
-  FormatWriter Out = {Buffer, nullptr, 0, (Options & FmtMeasureOnly) != 0 || Buffer == nullptr,
-                      WidthShift != 0};
+  if (Buffer == nullptr) Options |= FmtMeasureOnly;  // so that every item knows
+  FormatWriter Out = {Buffer, nullptr, 0, (Options & FmtMeasureOnly) != 0, WidthShift != 0};
   if (!Out.Measuring) {
     if (Size == 0) return 0;
     Out.Limit = Buffer + ((Size - 1) << WidthShift);

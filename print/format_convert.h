@@ -1,10 +1,11 @@
 // The conversions of the format engine: one preparer per family, dispatched
 // from PrepareItem, which sends the numbers to their value and layout and every
 // other text through PrepareText. Each takes its arguments and leaves the
-// item's text and flags, and a number's count, for the output stage, which
-// counts a text as it copies it or before. Included by print/format.cpp alone:
-// the conversions are compiled in the engine's own unit, so that the compiler
-// sees the whole way of an item, as it would if they stood in that file.
+// item's text, count and flags for the output stage; a string that may fill
+// the line is left for the output stage to count as it copies it. Included by
+// print/format.cpp alone: the conversions are compiled in the engine's own
+// unit, so that the compiler sees the whole way of an item, as it would if
+// they stood in that file.
 #pragma once
 
 #include "base/base.h"
@@ -143,6 +144,18 @@ VOID PrepareString(FormatItem& Item, ArgumentSource& Arguments) {
     Item.Flags |= FmtTextUcs2;
   }
   if ((Item.Flags & FmtHasPrecision) == 0) Item.Precision = 0;
+  // With no width and no precision there is nothing to fill, and a string in
+  // the output's width, which may fill the line, is counted as it is copied
+  // (unless the call only measures, or a UCS-2 text at an odd address cannot
+  // be read a word at a time). Strings with a width, and the engine's own
+  // texts (names, GUIDs, times, characters), are mostly short: counting them
+  // first costs less than the copy's set-up.
+  const UINT32 Flags = Item.Flags;
+  const bool Ucs2 = (Flags & FmtTextUcs2) != 0;
+  if ((Flags & (FmtHasWidth | FmtHasPrecision | FmtMeasureOnly)) == 0 &&
+      Ucs2 == ((Flags & FmtOutUcs2) != 0) && (UINTN(Item.Text) & UINTN(Ucs2)) == 0) {
+    Item.Flags |= FmtUncounted;
+  }
 }
 
 // Count upper-case hexadecimal digits of Value from At on, the most
@@ -240,8 +253,8 @@ VOID CountItemText(FormatItem& Item) {
 }
 
 // The text of every conversion that is not a number: strings and characters,
-// the firmware conversions, line ends and the end of the format. The output
-// stage counts it (CountItemText), or copies it as it counts.
+// the firmware conversions, line ends and the end of the format, counted
+// unless the output stage counts it as it copies it.
 VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
   switch (Item.Conversion) {
     case 'c':
@@ -251,6 +264,7 @@ VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
     case 'S':
     case 'a':
       PrepareString(Item, Arguments);
+      if ((Item.Flags & FmtUncounted) != 0) return;
       break;
     case 'g':
       PrepareGuid(Item, Arguments.TakePointer());
@@ -272,6 +286,7 @@ VOID PrepareText(FormatItem& Item, ArgumentSource& Arguments) {
       PrepareCharacter(Item, CHAR16(Item.Conversion));
       break;
   }
+  CountItemText(Item);
 }
 
 // Takes the arguments of the parsed Item's conversion and prepares its text,

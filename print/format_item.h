@@ -24,6 +24,7 @@ inline constexpr UINT32 FmtHasWidth = 0x0200;
 inline constexpr UINT32 FmtTextUcs2 = 0x0400;
 inline constexpr UINT32 FmtHasPrecision = 0x0800;
 inline constexpr UINT32 FmtDigits = 0x1000;
+inline constexpr UINT32 FmtUncounted = 0x4000;  // a string to count as it is copied
 inline constexpr UINT32 FmtCallerBits = FmtOutUcs2 | FmtFormatUcs2 | FmtMeasureOnly;
 
 // Room for a GUID (36 characters) or a 64-bit number's digits, and a terminator.

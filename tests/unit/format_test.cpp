@@ -397,6 +397,12 @@ TEST(FormatMeasure, MeasuresTheWholeTextWhateverTheSize) {
   EXPECT_EQ(FormatFlagged(Text, 1, 0, "%7d", 12345), 0u);
   EXPECT_EQ(Text[0], '\0');
   EXPECT_EQ(FormatFlagged(nullptr, 3, 0, "%7d", 12345), 7u) << "a null buffer only measures";
+  // Strings too, which are otherwise counted as they are copied.
+  EXPECT_EQ(FormatFlagged(nullptr, 3, 0, "%a", "abcdef"), 6u);
+  EXPECT_EQ(FormatFlagged(nullptr, 3, FmtOutUcs2 | FmtFormatUcs2, u"%s", u"abcdef"), 6u);
+  char Untouched[4] = {'q', 'q', 'q', 'q'};
+  EXPECT_EQ(FormatFlagged(Untouched, sizeof(Untouched), FmtMeasureOnly, "%a", "abcdef"), 6u);
+  EXPECT_EQ(std::string(Untouched, 4), "qqqq") << "measuring a string stores nothing";
 }
 
 // --- FillChars and ValueToDigits ------------------------------------------------
