@@ -18,7 +18,8 @@ ARCHS := $(RT_ARCHS)
 
 # The runtime: everything of the product but the application.
 RUNTIME_DIRS := base entry shell print libc time
-RUNTIME_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(RUNTIME_DIRS))))
+# A folder's sources and those of its header families (libc/string/ and the like).
+RUNTIME_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(RUNTIME_DIRS)) $(addsuffix /*/*.cpp,$(RUNTIME_DIRS))))
 KIT          := $(BUILD)/kit
 
 .PHONY: all images kit sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE
