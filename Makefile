@@ -35,11 +35,16 @@ deps:
 # architecture, kit.mk and toolchain.mk, the image checker, the emulator
 # runner, the README and the examples. It needs nothing of this tree.
 
+# The library's floating-point parts compile with the floating-point unit;
+# everything else general-registers-only.
+RUNTIME_FLOAT_SRCS := $(filter libc/math/%.cpp %_float.cpp,$(RUNTIME_SRCS))
+rt_runtime_compile = $(if $(filter $(RUNTIME_FLOAT_SRCS),$(2)),$(call rt_compile_float,$(1)),$(call rt_compile,$(1)))
+
 define runtime_rules
 $(BUILD)/obj-$(1)/%.o: %.cpp Makefile kit/toolchain.mk
 	@mkdir -p $$(dir $$@)
 	@echo "  CXX $(1) $$<"
-	$(Q)$(call rt_compile,$(1)) -I. -MMD -MP -c $$< -o $$@
+	$(Q)$$(call rt_runtime_compile,$(1),$$<) -I. -MMD -MP -c $$< -o $$@
 
 $(KIT)/lib/$(1)/rt.lib: $(RUNTIME_SRCS:%.cpp=$(BUILD)/obj-$(1)/%.o)
 	@mkdir -p $$(dir $$@)

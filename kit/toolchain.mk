@@ -43,5 +43,14 @@ RT_MAIN_ia32    := ?main@rt@@YAHIPAPA_S@Z
 RT_MAIN_x64     := ?main@rt@@YAH_KPEAPEA_S@Z
 RT_MAIN_aa64    := ?main@rt@@YAH_KPEAPEA_S@Z
 
-# The compile command for architecture $(1).
+# Floating point, per architecture: what code that computes with float and
+# double is compiled with in place of -mgeneral-regs-only (the library's
+# floating-point parts: libc/math/ and every *_float.cpp). Provisional until
+# the state each firmware leaves an application is measured.
+RT_APP_FLAGS_ia32 := -msse2 -mfpmath=sse
+RT_APP_FLAGS_x64  :=
+RT_APP_FLAGS_aa64 :=
+
+# The compile command for architecture $(1), and its floating-point form.
 rt_compile = $(CLANG) --target=$(RT_TARGET_$(1)) $(RT_EXTRA_$(1)) $(RT_CXXFLAGS)
+rt_compile_float = $(filter-out -mgeneral-regs-only,$(call rt_compile,$(1))) $(RT_APP_FLAGS_$(1))
