@@ -19,8 +19,6 @@ constexpr UINTN LargestNeededSize = 0x7FFFFFFF;
 DescriptorSlot& slot(int fd) { return runtime_block->descriptors[fd]; }
 
 constexpr UINT64 LargestOffset = 0x7FFFFFFFFFFFFFFF;
-// FAT keeps a file's size in 32 bits.
-constexpr UINT64 LargestFileSize = 0xFFFFFFFF;
 
 // A handle whose information cannot be read counts as a file.
 bool handle_is_directory(SHELL_FILE_HANDLE handle) {
@@ -74,19 +72,17 @@ EFI_STATUS write_console(int fd, const void* buffer, UINT32 count) {
 SHELL_FILE_HANDLE shell_file(int fd) { return static_cast<SHELL_FILE_HANDLE>(slot(fd).handle); }
 
 // An append descriptor writes at the end of the file as it is at that moment,
-// wherever a seek left it; no write may carry the file past what FAT can hold.
+// wherever a seek left it.
 INT32 write_file(int fd, const void* buffer, UINT32 count) {
   SHELL_FILE_HANDLE handle = shell_file(fd);
   EFI_STATUS status = EFI_SUCCESS;
   if ((slot(fd).open_flags & O_APPEND) != 0) {
     status = FileOpTable.SetFilePosition(handle, EFI_FILE_POSITION_END);
   }
-  UINT64 position = 0;
-  if (status == EFI_SUCCESS) status = FileOpTable.GetFilePosition(handle, &position);
-  if (status != EFI_SUCCESS) return fail_file_access(handle, status);
-  if (position >= LargestFileSize) return fail_with_errno(EFBIG);
-  UINTN size = position + count > LargestFileSize ? LargestFileSize - position : count;
-  status = FileOpTable.WriteFile(handle, &size, const_cast<void*>(buffer));
+  UINTN size = count;
+  if (status == EFI_SUCCESS) {
+    status = FileOpTable.WriteFile(handle, &size, const_cast<void*>(buffer));
+  }
   if (status != EFI_SUCCESS) return fail_file_access(handle, status);
   return static_cast<INT32>(size);
 }

@@ -22,7 +22,7 @@ const Scenario WriteFile = {
       Expected E;
       for (const Event& What : Events) {
         if (What.Name == "Shell.WriteFile" || What.Name == "File.Write") {
-          E.Fail(What.Status, AccessErrnoOf(What.Status));
+          E.Fail(What.Status, ErrnoOf(What.Status));
         } else {
           Unclassified(Found, What);
         }
@@ -64,7 +64,7 @@ const Scenario WriteConsole = {
       Expected E;
       for (const Event& What : Events) {
         if (What.Name == "ConOut.OutputString") {
-          E.Fail(What.Status, AccessErrnoOf(What.Status));
+          E.Fail(What.Status, ConsoleErrnoOf(What.Status));
         } else {
           Unclassified(Found, What);
         }
@@ -120,7 +120,7 @@ const Scenario FlushAll = {
         }
         // The later failure's reason is the one left.
         E.Fails = false;
-        E.Fail(What.Status, AccessErrnoOf(What.Status));
+        E.Fail(What.Status, ConsoleErrnoOf(What.Status));
       }
       CheckCResult(R, E, 0, Found);
       Found.ExpectEq(R.Fw.ConOut().Text, OutRefused ? std::u16string() : u"out\r\nput\r\n",
