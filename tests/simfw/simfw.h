@@ -274,7 +274,8 @@ struct Entry {
 //     write-protected media fail a write with EFI_DEVICE_ERROR; every write
 //     reaches the disk at once;
 //   - the read-only attribute is not looked at, and on write-protected media
-//     an existing file opens for writing all the same (a new one does not);
+//     an existing file opens for writing all the same, and a name to create
+//     is not found (EFI_NOT_FOUND);
 //   - a read of no bytes from a file delivers the rest of the file into the
 //     buffer, past the size it was given, and reports that many bytes;
 //   - a name with a unit beyond ASCII or a leading dot that another system

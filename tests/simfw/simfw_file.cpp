@@ -58,10 +58,12 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
   if (Create && (Attributes & ~EFI_FILE_VALID_ATTR) != 0) return EFI_INVALID_PARAMETER;
   const VolumeOptions& Options = Owner.Options();
   if (Options.NameLimit != 0 && Name.size() > Options.NameLimit) return Options.NameLimitStatus;
-  // U-Boot opens an existing file for writing on write-protected media too;
-  // its writes fail then.
-  const bool RefusesWriteOpen = Options.ReadOnly && (Options.Driver != FatDriver::UBoot || Create);
-  if ((Mode & EFI_FILE_MODE_WRITE) != 0 && RefusesWriteOpen) return EFI_WRITE_PROTECTED;
+  // U-Boot opens an existing file for writing on write-protected media too
+  // (its writes fail then), and finds no name to create there.
+  const bool UBootDriver = Options.Driver == FatDriver::UBoot;
+  if ((Mode & EFI_FILE_MODE_WRITE) != 0 && Options.ReadOnly && !UBootDriver) {
+    return EFI_WRITE_PROTECTED;
+  }
 
   Node* At = Start;
   if (!Name.empty() && (Name[0] == u'\\' || Name[0] == u'/')) At = Owner.Root_.get();
@@ -80,7 +82,7 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
     Node* Next = Child(At, Part);
     if (Next != nullptr && Unreadable(Owner, Next)) return EFI_NOT_FOUND;
     if (Next == nullptr) {
-      if (!Last || !Create) return EFI_NOT_FOUND;
+      if (!Last || !Create || (UBootDriver && Options.ReadOnly)) return EFI_NOT_FOUND;
       auto Made = std::make_shared<Node>();
       Made->Name = Part;
       Made->Directory = (Attributes & EFI_FILE_DIRECTORY) != 0;

@@ -123,6 +123,14 @@ inline bool DirectoryCheckEvent(const Event& What) {
          (What.Name == "Shell.GetFileInfo" && What.Ordinal > 1);
 }
 
+// A file call that failed with EFI_UNSUPPORTED makes the library read the
+// handle's information to tell a directory's refusal from a file's; that read
+// failing changes nothing (the handle counts as a file's).
+inline bool FailureInfoEvent(const Event& What) {
+  return What.Name == "Shell.GetFileInfo" || What.Name == "File.GetInfo" ||
+         What.Name == "AllocatePool" || What.Name == "FreePool";
+}
+
 inline void Unclassified(Findings& Found, const Event& What) {
   Found.Wrong.push_back("a fault the sweep has no expectation for: " + Describe(*What.Entry));
 }
@@ -199,6 +207,7 @@ inline void Nothing(Run&) {}
 extern const Scenario OpenCreate;
 extern const Scenario OpenTruncate;
 extern const Scenario WriteFile;
+extern const Scenario WriteAppend;
 extern const Scenario WriteConsole;
 extern const Scenario FlushAll;
 extern const Scenario FstatFile;
@@ -206,5 +215,6 @@ extern const Scenario FstatConsole;
 extern const Scenario FreopenRegular;
 extern const Scenario FreopenStdout;
 extern const Scenario TzsetTwice;
+extern const Scenario CloseAtExit;
 
 }  // namespace rt::libc_sweep

@@ -176,7 +176,8 @@ TEST_P(NothingLostTest, AFullVolumeKeepsEveryAcknowledgedByte) {
 }
 
 // Write-protected media: OVMF refuses a write open; U-Boot opens an existing
-// file and fails the write. Either way the file stays as it was.
+// file and fails the write, and finds no name to create. Either way the file
+// stays as it was.
 TEST_P(NothingLostTest, WriteProtectedMediaKeepTheirFiles) {
   Vol->AddFile("kept.txt", "kept");
   Vol->Options().ReadOnly = true;
@@ -191,7 +192,7 @@ TEST_P(NothingLostTest, WriteProtectedMediaKeepTheirFiles) {
     EXPECT_EQ(errno, EROFS);
   }
   EXPECT_EQ(open("new.txt", O_WRONLY | O_CREAT), -1);
-  EXPECT_EQ(errno, EROFS);
+  EXPECT_EQ(errno, UBoot() ? ENOENT : EROFS);
   EXPECT_EQ(OnDisk("kept.txt"), Text("kept"));
   EXPECT_FALSE(Vol->Exists("new.txt"));
 }
