@@ -57,7 +57,8 @@ $(foreach arch,$(ARCHS),$(eval $(call runtime_rules,$(arch))))
 KIT_HEADERS := $(shell tools/kit-headers --list)
 KIT_FILES   := $(addprefix $(KIT)/,kit.mk toolchain.mk README.md \
   $(patsubst kit/%,%,$(wildcard kit/examples/*/Makefile kit/examples/*/*.cpp))) \
-  $(KIT)/tools/check-image $(KIT)/tools/run-in-emulator $(KIT)/tools/u-boot.bash
+  $(KIT)/tools/check-image $(KIT)/tools/run-in-emulator $(KIT)/tools/u-boot.bash \
+  $(KIT)/tools/extra-disks.bash
 
 $(BUILD)/kit-headers.stamp: $(KIT_HEADERS) kit/public-headers tools/kit-headers
 	@echo "  HEADERS $(KIT)/include"

@@ -5,12 +5,16 @@
 #include "libc/include/errno.h"
 #include "libc/include/stdio.h"
 #include "libc/include/string.h"
+#include "libc/exit_close.h"
 #include "libc/runtime_block.h"
 #include "print/console_print.h"
 
 namespace rt {
 
 namespace {
+
+// main's result when it succeeded but its files could not all be written out.
+constexpr int ExitWriteFailed = 1;
 
 // The interface on the image handle, or null; a firmware may answer an open
 // with success and a null interface, which is no argument source either.
@@ -52,6 +56,8 @@ int RuntimeMain(UINTN Argc, CHAR16** Argv) {
     (void)ConsolePrint(u"ERROR Initializing Standard IO: %a.\n    %r\n", Reason, last_efi_status);
   }
   int Result = main(Argc, Argv);
+  // What could not be written at the end fails a run that had succeeded.
+  if (close_all_at_exit() != 0 && Result == 0) Result = ExitWriteFailed;
   ReleaseRuntimeBlock();
   return Result;
 }

@@ -18,10 +18,7 @@ constexpr UINTN LargestNeededSize = 0x7FFFFFFF;
 
 DescriptorSlot& slot(int fd) { return runtime_block->descriptors[fd]; }
 
-// Writes and seeks report a directory's EFI_UNSUPPORTED as EISDIR.
-int fail_file_access(EFI_STATUS status) {
-  return fail_with_status(status, status == EFI_UNSUPPORTED ? EISDIR : StatusToErrno(status));
-}
+constexpr UINT64 LargestOffset = 0x7FFFFFFFFFFFFFFF;
 
 // A handle whose information cannot be read counts as a file.
 bool handle_is_directory(SHELL_FILE_HANDLE handle) {
@@ -30,6 +27,22 @@ bool handle_is_directory(SHELL_FILE_HANDLE handle) {
   bool directory = (info->Attribute & EFI_FILE_DIRECTORY) != 0;
   PoolFree(info);
   return directory;
+}
+
+// A file's EFI_UNSUPPORTED is EISDIR only when the handle is a directory's.
+int fail_file_access(SHELL_FILE_HANDLE handle, EFI_STATUS status) {
+  const bool directory = status == EFI_UNSUPPORTED && handle_is_directory(handle);
+  return fail_with_status(status, directory ? EISDIR : StatusToErrno(status));
+}
+
+// A console object refuses the operation of the other direction with
+// EFI_UNSUPPORTED: for the caller the descriptor is not open for it.
+int fail_console_access(EFI_STATUS status) {
+  return fail_with_status(status, status == EFI_UNSUPPORTED ? EBADF : StatusToErrno(status));
+}
+
+int access_mode(int fd) {
+  return static_cast<int>(runtime_block->descriptors[fd].open_flags) & O_ACCMODE;
 }
 
 // Converts and writes the text in consecutive pieces that fit the wide scratch
@@ -57,6 +70,46 @@ EFI_STATUS write_console(int fd, const void* buffer, UINT32 count) {
 }
 
 SHELL_FILE_HANDLE shell_file(int fd) { return static_cast<SHELL_FILE_HANDLE>(slot(fd).handle); }
+
+// An append descriptor writes at the end of the file as it is at that moment,
+// wherever a seek left it.
+INT32 write_file(int fd, const void* buffer, UINT32 count) {
+  SHELL_FILE_HANDLE handle = shell_file(fd);
+  EFI_STATUS status = EFI_SUCCESS;
+  if ((slot(fd).open_flags & O_APPEND) != 0) {
+    status = FileOpTable.SetFilePosition(handle, EFI_FILE_POSITION_END);
+  }
+  UINTN size = count;
+  if (status == EFI_SUCCESS) {
+    status = FileOpTable.WriteFile(handle, &size, const_cast<void*>(buffer));
+  }
+  if (status != EFI_SUCCESS) return fail_file_access(handle, status);
+  return static_cast<INT32>(size);
+}
+
+// The position before the seek is known first, so that a seek to before the
+// start leaves it where it was.
+INT64 seek_file(SHELL_FILE_HANDLE handle, INT64 offset, int whence) {
+  UINT64 start = 0;
+  EFI_STATUS status = whence == SEEK_SET ? EFI_SUCCESS : FileOpTable.GetFilePosition(handle, &start);
+  UINT64 base = whence == SEEK_CUR ? start : 0;
+  if (status == EFI_SUCCESS && whence == SEEK_END) {
+    status = FileOpTable.SetFilePosition(handle, EFI_FILE_POSITION_END);
+    if (status == EFI_SUCCESS) status = FileOpTable.GetFilePosition(handle, &base);
+  }
+  if (status != EFI_SUCCESS) return fail_file_access(handle, status);
+  INT64 target = 0;
+  if (base > LargestOffset ||
+      __builtin_add_overflow(static_cast<INT64>(base), offset, &target) || target < 0) {
+    if (whence == SEEK_END) (void)FileOpTable.SetFilePosition(handle, start);
+    return fail_with_errno(EINVAL);
+  }
+  UINT64 position = 0;
+  status = FileOpTable.SetFilePosition(handle, static_cast<UINT64>(target));
+  if (status == EFI_SUCCESS) status = FileOpTable.GetFilePosition(handle, &position);
+  if (status != EFI_SUCCESS) return fail_file_access(handle, status);
+  return static_cast<INT64>(position);
+}
 
 }  // namespace
 
@@ -117,12 +170,13 @@ int close(int fd) {
 }
 
 INT32 read(int fd, void* buffer, UINT32 count) {
-  if (!descriptor_is_open(fd)) return fail_with_errno(EBADF);
+  if (!descriptor_is_open(fd) || access_mode(fd) == O_WRONLY) return fail_with_errno(EBADF);
   UINTN size = count;
   EFI_STATUS status;
   if (descriptor_is_console(fd)) {
     EFI_FILE_PROTOCOL* console = descriptor_file(fd);
     status = console->Read(console, &size, buffer);
+    if (status == EFI_UNSUPPORTED) return fail_console_access(status);
   } else {
     // A read of no bytes from a file delivers nothing and never reaches the
     // firmware: U-Boot's FAT driver reads the rest of the file into a buffer it
@@ -142,19 +196,19 @@ INT32 read(int fd, void* buffer, UINT32 count) {
 }
 
 INT32 write(int fd, const void* buffer, UINT32 count) {
-  if (!descriptor_is_open(fd)) return fail_with_errno(EBADF);
+  if (!descriptor_is_open(fd) || access_mode(fd) == O_RDONLY) return fail_with_errno(EBADF);
+  // No bytes change nothing: the firmware would still move the end of a file
+  // to the position, or refuse a null buffer.
+  if (count == 0) return 0;
   if (descriptor_is_console(fd)) {
     // Every byte is written, or the error says why; a warning is kept for a
     // caller who wants to know.
     const EFI_STATUS status = write_console(fd, buffer, count);
-    if (EFI_ERROR(status)) return fail_file_access(status);
+    if (EFI_ERROR(status)) return fail_console_access(status);
     if (status != EFI_SUCCESS) note_warning(status);
     return static_cast<INT32>(count);
   }
-  UINTN size = count;
-  EFI_STATUS status = FileOpTable.WriteFile(shell_file(fd), &size, const_cast<void*>(buffer));
-  if (status != EFI_SUCCESS) return fail_file_access(status);
-  return static_cast<INT32>(size);
+  return write_file(fd, buffer, count);
 }
 
 INT64 lseek(int fd, INT64 offset, int whence) {
@@ -169,21 +223,7 @@ INT64 lseek(int fd, INT64 offset, int whence) {
     console->SetPosition(console, static_cast<UINT64>(offset));
     return offset;
   }
-  SHELL_FILE_HANDLE handle = shell_file(fd);
-  UINT64 base = 0;
-  EFI_STATUS status = EFI_SUCCESS;
-  if (whence == SEEK_END) status = FileOpTable.SetFilePosition(handle, EFI_FILE_POSITION_END);
-  if (status == EFI_SUCCESS && whence != SEEK_SET) {
-    status = FileOpTable.GetFilePosition(handle, &base);
-  }
-  // Wraps around in 64 bits: a negative offset moves backwards.
-  if (status == EFI_SUCCESS) {
-    status = FileOpTable.SetFilePosition(handle, base + static_cast<UINT64>(offset));
-  }
-  UINT64 position = 0;
-  if (status == EFI_SUCCESS) status = FileOpTable.GetFilePosition(handle, &position);
-  if (status != EFI_SUCCESS) return fail_file_access(status);
-  return static_cast<INT64>(position);
+  return seek_file(shell_file(fd), offset, whence);
 }
 
 int dup2(int fd, int fd2) {

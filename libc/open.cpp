@@ -49,21 +49,47 @@ UINT64 open_mode_of(int flags) {
   return static_cast<UINT64>(flags & O_ACCMODE) + 1;
 }
 
-// A name that is no console name, through the shell: a truncating open deletes
-// an existing file first so that the open creates it anew, an exclusive one
-// refuses it. Whether a file is there must be known for either: a test that
-// fails for another reason than a missing name fails the open, which could
-// otherwise open the old file untruncated, or an existing one despite O_EXCL.
-error_pair open_shell_file(const CHAR16* name, int flags, UINT64 mode, VOID** handle) {
+// What a name is now: EFI_SUCCESS with Directory set, or the open's failure
+// (EFI_NOT_FOUND for a missing name). Information that cannot be read counts
+// as a file's.
+EFI_STATUS probe_name(const CHAR16* name, bool* directory) {
+  SHELL_FILE_HANDLE handle = nullptr;
+  const EFI_STATUS status = OpenByName(name, &handle, EFI_FILE_MODE_READ, 0);
+  if (EFI_ERROR(status)) return status;
+  *directory = HandleIsDirectory(handle) == EFI_SUCCESS;
+  (void)FileOpTable.CloseFile(handle);
+  return EFI_SUCCESS;
+}
+
+bool opens_for_writing(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0;
+}
+
+// A truncating open deletes an existing file first so that the open creates it
+// anew, an exclusive one refuses any existing name; neither touches a
+// directory. What is there must be known for either: a test that fails for
+// another reason than a missing name fails the open, which could otherwise
+// open the old file untruncated, or an existing one despite O_EXCL.
+error_pair prepare_replacing_open(const CHAR16* name, int flags) {
   const bool truncate = (flags & O_TRUNC) != 0;
   const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-  const EFI_STATUS probe = truncate || exclusive ? NameIsFile(name) : EFI_NOT_FOUND;
-  if (EFI_ERROR(probe) && probe != EFI_NOT_FOUND) return status_error(probe);
-  if (probe == EFI_SUCCESS) {
-    if (!truncate) return {EEXIST, EFI_SUCCESS};
-    const EFI_STATUS deleted = delete_named_file(name);
-    if (deleted != EFI_SUCCESS) return status_error(deleted);
-  }
+  if (!truncate && !exclusive) return NoError;
+  bool directory = false;
+  const EFI_STATUS probe = probe_name(name, &directory);
+  if (probe == EFI_NOT_FOUND) return NoError;
+  if (EFI_ERROR(probe)) return status_error(probe);
+  if (exclusive) return {EEXIST, EFI_SUCCESS};
+  if (directory) return {EISDIR, EFI_SUCCESS};
+  const EFI_STATUS deleted = delete_named_file(name);
+  if (deleted != EFI_SUCCESS) return status_error(deleted);
+  return NoError;
+}
+
+// A name that is no console name, through the shell. A directory opens for
+// reading only; one that the firmware opened for writing is closed again.
+error_pair open_shell_file(const CHAR16* name, int flags, UINT64 mode, VOID** handle) {
+  const error_pair prepared = prepare_replacing_open(name, flags);
+  if (prepared.number != 0) return prepared;
   SHELL_FILE_HANDLE opened = nullptr;
   const EFI_STATUS status = OpenByName(name, &opened, mode, 0);
   if (EFI_ERROR(status)) {
@@ -72,8 +98,37 @@ error_pair open_shell_file(const CHAR16* name, int flags, UINT64 mode, VOID** ha
     if (opened != nullptr) FileOpTable.CloseFile(opened);
     return status_error(status);
   }
+  if (opens_for_writing(flags) && HandleIsDirectory(opened) == EFI_SUCCESS) {
+    (void)FileOpTable.CloseFile(opened);
+    return {EISDIR, EFI_SUCCESS};
+  }
   *handle = opened;
   return NoError;
+}
+
+// A name that ends in a separator names a directory: the separators go, and
+// the open may give nothing else. The root ("\\", "fs0:\\") keeps its own.
+// TRUE when the name had such an ending.
+BOOLEAN strip_directory_ending(CHAR16* name) {
+  UINTN length = StrLen16(name);
+  if (length < 2 || name[length - 1] != u'\\') return FALSE;
+  while (length > 1 && name[length - 1] == u'\\' && name[length - 2] != u':') {
+    name[--length] = 0;
+  }
+  return TRUE;
+}
+
+// The open of a name that ends in a separator: creating a file there is
+// refused at once; a file found there is no directory, and a directory does
+// not open for writing.
+error_pair open_named_directory(const CHAR16* name, int flags, VOID** handle) {
+  if ((flags & O_CREAT) != 0) return {EISDIR, EFI_SUCCESS};
+  bool directory = false;
+  const EFI_STATUS probe = probe_name(name, &directory);
+  if (EFI_ERROR(probe)) return status_error(probe);
+  if (!directory) return {ENOTDIR, EFI_SUCCESS};
+  if (opens_for_writing(flags)) return {EISDIR, EFI_SUCCESS};
+  return open_shell_file(name, flags, EFI_FILE_MODE_READ, handle);
 }
 
 error_pair open_console(CHAR16* name, UINT64 mode, VOID** handle) {
@@ -103,17 +158,21 @@ int delete_file_by_name(CHAR16* name) {
 
 int open(const char* name, int flags) {
   clear_efi_status();
+  // An empty name names nothing; the firmware would take it as the directory.
+  if (name[0] == '\0') return fail_with_errno(ENOENT);
   if (!widen_name_into_scratch(name)) return fail_with_errno(ENAMETOOLONG);
   CHAR16* wide_name = runtime_block->wide_scratch;
   convert_separators(wide_name);
+  const bool console = is_console_name(wide_name);
+  const bool names_directory = !console && strip_directory_ending(wide_name);
   const UINT64 mode = open_mode_of(flags);
   const int fd = reserve_descriptor();
   if (fd < 0) return fail_with_errno(EMFILE);
 
   VOID* handle = nullptr;
-  const bool console = is_console_name(wide_name);
-  const error_pair failure = console ? open_console(wide_name, mode, &handle)
-                                     : open_shell_file(wide_name, flags, mode, &handle);
+  const error_pair failure = console           ? open_console(wide_name, mode, &handle)
+                             : names_directory ? open_named_directory(wide_name, flags, &handle)
+                                               : open_shell_file(wide_name, flags, mode, &handle);
   if (failure.number != 0) {
     release_descriptor(fd);
     return restore_error_pair(failure);

@@ -3,6 +3,7 @@
 #include "base/firmware.h"
 #include "libc/descriptors.h"
 #include "libc/error_pair.h"
+#include "libc/exit_close.h"
 #include "libc/include/sys/stat.h"
 #include "libc/runtime_block.h"
 
@@ -33,6 +34,11 @@ constexpr FILE initial_standard_record(int index) {
 }
 
 FILE* stream_of(void* context) { return static_cast<FILE*>(context); }
+
+// A stream opened for writing alone or for both holds bytes to write out.
+bool stream_writes(const FILE* stream) {
+  return (stream->stream_flags & (STREAM_WRITE | STREAM_READ_WRITE)) != 0;
+}
 
 // Frees the pool memory the stream holds: its own buffer, a push-back buffer
 // that is not the inline area, and the auxiliary buffer.
@@ -80,14 +86,14 @@ bool parse_mode(const char* mode, stream_mode* parsed) {
       *parsed = {STREAM_WRITE, O_WRONLY | O_CREAT | O_TRUNC};
       break;
     case 'a':
-      *parsed = {STREAM_WRITE, O_WRONLY | O_CREAT | O_APPEND};
+      *parsed = {STREAM_WRITE | STREAM_APPEND, O_WRONLY | O_CREAT | O_APPEND};
       break;
     default:
       return false;
   }
   for (const char* letter = mode + 1; *letter != '\0'; ++letter) {
     if (*letter == '+') {
-      parsed->stream_flags = STREAM_READ_WRITE;
+      parsed->stream_flags = STREAM_READ_WRITE | (parsed->stream_flags & STREAM_APPEND);
       parsed->open_flags = (parsed->open_flags & ~O_ACCMODE) | O_RDWR;
     } else if (*letter == 'f') {
       parsed->open_flags |= OpenRegularOnly;
@@ -111,7 +117,7 @@ held_descriptor detach(FILE* stream) {
     stream->stream_flags = STREAM_HELD;
     return {false, -1};
   }
-  if ((stream->stream_flags & STREAM_WRITE) != 0) flush_stream(stream);
+  if (stream_writes(stream)) flush_stream(stream);
   held_descriptor held = {stream->close_hook != nullptr, stream->file_number};
   if (held.wanted < 0 && held.is_open) {
     stream->close_hook(stream->hook_context);
@@ -209,8 +215,9 @@ VOID stream_init() {
 FILE* freopen(const char* name, const char* mode, FILE* stream) {
   stream_mode parsed = {};
   if (!parse_mode(mode, &parsed)) {
-    (void)fail_with_errno(EINVAL);
+    // The stream is closed all the same; its own failure is not the answer.
     fclose(stream);
+    (void)fail_with_errno(EINVAL);
     return nullptr;
   }
   if (!streams_initialised) stream_init();
@@ -229,9 +236,13 @@ int fclose(FILE* stream) {
     (void)fail_with_errno(EBADF);
     return EOF;
   }
-  int result = (stream->stream_flags & STREAM_WRITE) != 0 ? flush_stream(stream) : 0;
+  int result = stream_writes(stream) ? flush_stream(stream) : 0;
+  // The close that follows clears last_efi_status: a lost flush keeps its pair.
+  const error_pair flushed = keep_error_pair();
   if (stream->close_hook != nullptr && stream->close_hook(stream->hook_context) < 0) {
     result = EOF;
+  } else if (result != 0) {
+    (void)restore_error_pair(flushed);
   }
   free_buffers(stream);
   stream->file_number = -1;
@@ -261,7 +272,7 @@ int fflush(FILE* stream) {
 }
 
 int flush_stream(FILE* stream) {
-  if ((stream->stream_flags & STREAM_WRITE) == 0 || stream->buffer_base == nullptr) return 0;
+  if (!stream_writes(stream) || stream->buffer_base == nullptr) return 0;
   INT32 remaining = static_cast<INT32>(stream->buffer_position - stream->buffer_base);
   stream->buffer_position = stream->buffer_base;
   bool unbuffered = (stream->stream_flags & (STREAM_LINE_BUFFERED | STREAM_UNBUFFERED)) != 0;
@@ -279,7 +290,7 @@ int flush_stream(FILE* stream) {
   return 0;
 }
 
-VOID flush_at_exit() { fflush(nullptr); }
+VOID flush_at_exit() { (void)close_all_at_exit(); }
 
 int stream_close(void* context) { return close(stream_of(context)->file_number); }
 

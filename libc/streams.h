@@ -14,7 +14,7 @@ inline constexpr UINT16 STREAM_READ_WRITE = 0x0010;
 inline constexpr UINT16 STREAM_HELD = 0x0020;  // a free record that freopen is opening
 inline constexpr UINT16 STREAM_ERROR = 0x0040;  // a write during a flush failed
 inline constexpr UINT16 STREAM_OWNS_BUFFER = 0x0080;  // buffer_base is the library's pool memory
-inline constexpr UINT16 STREAM_APPEND = 0x0100;  // the write hook seeks to the end first
+inline constexpr UINT16 STREAM_APPEND = 0x0100;  // "a" mode; the write hook seeks to the end first
 inline constexpr UINT16 STREAM_OFFSET_VALID = 0x1000;
 
 struct StreamExtension {
@@ -41,7 +41,8 @@ extern constinit bool streams_initialised;
 
 // Writes out the buffered bytes of a writable stream; 0 or -1 (STREAM_ERROR set).
 int flush_stream(FILE* stream);
-// The runtime block's exit hook: flushes every stream, result dropped.
+// The runtime block's exit hook: writes out and closes every stream and
+// descriptor (close_all_at_exit), result dropped.
 VOID flush_at_exit();
 // Links the spare records to their extensions and sets the exit hook.
 VOID stream_init();

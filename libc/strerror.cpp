@@ -30,16 +30,16 @@ constexpr char ErrorTexts[] =
     "File exists\0"                                      // 17 EEXIST
     "Cross-device link\0"                                // 18
     "Operation not supported by device\0"                // 19 ENODEV
-    "Not a directory\0"                                  // 20
+    "Not a directory\0"                                  // 20 ENOTDIR
     "Is a directory\0"                                   // 21 EISDIR
     "Invalid argument\0"                                 // 22 EINVAL
     "Too many open files in system\0"                    // 23 ENFILE
     "Too many open files\0"                              // 24 EMFILE
     "Inappropriate ioctl for device\0"                   // 25
     "Text file busy\0"                                   // 26
-    "File too large\0"                                   // 27
+    "File too large\0"                                   // 27 EFBIG
     "No space left on device\0"                          // 28 ENOSPC
-    "Illegal seek\0"                                     // 29
+    "Illegal seek\0"                                     // 29 ESPIPE
     "Read-only filesystem\0"                             // 30 EROFS
     "Too many links\0"                                   // 31
     "Broken pipe\0"                                      // 32

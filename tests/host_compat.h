@@ -34,11 +34,14 @@
 #undef EBUSY
 #undef EEXIST
 #undef ENODEV
+#undef ENOTDIR
 #undef EISDIR
 #undef EINVAL
 #undef ENFILE
 #undef EMFILE
+#undef EFBIG
 #undef ENOSPC
+#undef ESPIPE
 #undef EROFS
 #undef ERANGE
 #undef EAGAIN

@@ -43,8 +43,11 @@ void StatusCalls();
 void StreamCalls();
 void ConsoleCalls();
 void NameCalls();
+void DataCalls();
 void TimeCalls();
 void GlyphCalls();
 void Listing();
+// The last step of the full run: files left open for the end of the run.
+void LeaveFilesOpen();
 
 }  // namespace conformance

@@ -4,7 +4,8 @@
 // it. Started with the argument "tz", it runs only the checks whose results
 // depend on the "TZ" setting (the test sets "TZ" for that run); with "glyphs",
 // only the console's answers to characters of each kind, reported on StdErr
-// (the test leaves ConOut unredirected for that run).
+// (the test leaves ConOut unredirected for that run). The full run leaves two
+// files open at its end, for the runtime's exit to write out and close.
 #include "base/base.h"
 #include "base/firmware.h"
 #include "entry/shell_entry.h"
@@ -44,9 +45,11 @@ int Run(UINTN Argc, CHAR16** Argv) {
     StreamCalls();
     ConsoleCalls();
     NameCalls();
+    DataCalls();
   }
   TimeCalls();
   Listing();
+  if (!TimeOnly) LeaveFilesOpen();
   Begin("end");
   End();
   return 0;

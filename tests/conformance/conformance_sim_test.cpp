@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ EFI_TIME Now() {
 
 enum class Generation { Current, Legacy };
 
+// The file data that the small disk holds before it is full.
+constexpr size_t SmallDiskBytes = 200 * 1024;
+
 struct ShellRun {
   const char* Name;
   Generation Shell;
@@ -98,6 +102,15 @@ TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
                            ".hidden\\in.txt", "plain\\in.txt"}) {
     Disk.AddFile(std::string("host\\") + Name, "host");
   }
+  // run-conformance's further disks: a small one that fills (fs1:) and
+  // write-protected media (fs2:) holding ro.txt.
+  sim::VolumeOptions Small = Options;
+  Small.Capacity = SmallDiskBytes;
+  sim::Volume& FillDisk = Fw.AddVolume(Small);
+  sim::VolumeOptions Protected = Options;
+  sim::Volume& ReadOnlyDisk = Fw.AddVolume(Protected);
+  ReadOnlyDisk.AddFile("ro.txt", "read-only");
+  ReadOnlyDisk.Options().ReadOnly = true;
   if (Param.Driver == sim::FatDriver::UBoot) {
     // U-Boot's consoles too: TestString accepts every character there.
     Fw.ConOut().TestAcceptsEverything = Fw.StdErr().TestAcceptsEverything = true;
@@ -133,6 +146,15 @@ TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
   }
   EXPECT_EQ(Disk.List("conform"), std::vector<std::u16string>{u"conformance.efi"})
       << "the application leaves its directory as it found it";
+  // What run-conformance reads back off the real disks with mtools.
+  EXPECT_EQ(Disk.ContentsOnDisk("kept-stream.txt"), std::optional<std::string>("seventeen bytes!\n"));
+  EXPECT_EQ(Disk.ContentsOnDisk("kept-fd.txt"), std::optional<std::string>("twenty-three bytes kept"));
+  const std::string Count = Disk.ContentsOnDisk("fill-count.txt").value_or("0");
+  std::string Fill;
+  for (size_t Index = 0; Index < std::stoul(Count); ++Index) Fill += char(Index % 251);
+  EXPECT_GT(Fill.size(), SmallDiskBytes - 4096);
+  EXPECT_EQ(FillDisk.ContentsOnDisk("fill.bin"), std::optional<std::string>(Fill));
+  EXPECT_EQ(ReadOnlyDisk.ContentsOnDisk("ro.txt"), std::optional<std::string>("read-only"));
 
   const std::string Path = std::string(RT_CONFORMANCE_REPORTS) + "/" + Param.Name + ".txt";
   std::ofstream(Path) << Report;

@@ -1,5 +1,5 @@
 // The legacy shell environment that the launcher offers its child: CurDir,
-// GetEnv and NameToPath over the boot volume, the signature, and for every
+// GetEnv and NameToPath over the boot volume (and "fs1:" on for the others), the signature, and for every
 // other member a stop that reports which one the child called.
 #include "base/base.h"
 #include "tests/launcher/launcher.h"
@@ -60,17 +60,27 @@ bool AddComponents(ResolvedPath& Into, const CHAR16* Path) {
   return true;
 }
 
+// "fs1" to "fs4": the index of another volume, or -1.
+INTN OtherVolumeOf(const CHAR16* Name, UINTN Count) {
+  if (Count != 3 || (Name[0] | 0x20) != u'f' || (Name[1] | 0x20) != u's') return -1;
+  INTN Number = INTN(Name[2]) - INTN(u'0');
+  return Number >= 1 && UINTN(Number) <= State.OtherCount ? Number - 1 : -1;
+}
+
 // A name of our device, absolute ("fs0:\a", "\a") or relative to the current
-// directory ("a\b", "fs0:a"), as its components below the root.
-bool Resolve(const CHAR16* Name, ResolvedPath& Into) {
+// directory ("a\b", "fs0:a"), as its components below the root; or a name on
+// another volume ("fs1:\a", from its root), whose index Other gets (else -1).
+bool Resolve(const CHAR16* Name, ResolvedPath& Into, INTN& Other) {
   Into.Count = 0;
+  Other = -1;
   const CHAR16* Rest = Name;
   INTN Device = DeviceLength(Name);
   if (Device >= 0) {
-    if (!IsOurDevice(Name, UINTN(Device))) return false;
+    Other = OtherVolumeOf(Name, UINTN(Device));
+    if (Other < 0 && !IsOurDevice(Name, UINTN(Device))) return false;
     Rest = Name + Device + 1;
   }
-  if (!IsSeparator(Rest[0])) {
+  if (Other < 0 && !IsSeparator(Rest[0])) {
     const CHAR16* Current = State.Config.CurDir;
     if (!AddComponents(Into, Current + DeviceLength(Current) + 1)) return false;
   }
@@ -178,8 +188,11 @@ VOID* Untyped(Function* Target) {
 
 EFI_DEVICE_PATH_PROTOCOL* MapName(const CHAR16* Name, Buffer* Components) {
   ResolvedPath Path;
-  if (!Resolve(Name, Path)) return nullptr;
-  UINTN Bytes = State.VolumePathBytes + 4;
+  INTN Other = -1;
+  if (!Resolve(Name, Path, Other)) return nullptr;
+  const EFI_DEVICE_PATH_PROTOCOL* Volume = Other < 0 ? State.VolumePath : State.OtherPaths[Other];
+  const UINTN VolumeBytes = Other < 0 ? State.VolumePathBytes : State.OtherPathBytes[Other];
+  UINTN Bytes = VolumeBytes + 4;
   for (UINTN Index = 0; Index < Path.Count; ++Index) {
     UINTN NodeBytes = 4 + (Path.Parts[Index].Count + 1) * 2;
     if (NodeBytes > 0xFFFF) return nullptr;  // more than a node's length field holds
@@ -187,8 +200,8 @@ EFI_DEVICE_PATH_PROTOCOL* MapName(const CHAR16* Name, Buffer* Components) {
   }
   auto* Start = static_cast<UINT8*>(Allocate(Bytes));
   if (Start == nullptr) return nullptr;
-  CopyMem(Start, State.VolumePath, State.VolumePathBytes);
-  UINT8* Cursor = Start + State.VolumePathBytes;
+  CopyMem(Start, Volume, VolumeBytes);
+  UINT8* Cursor = Start + VolumeBytes;
   for (UINTN Index = 0; Index < Path.Count; ++Index) {
     const Component& Part = Path.Parts[Index];
     PutNode(Cursor, MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP, 4 + (Part.Count + 1) * 2);

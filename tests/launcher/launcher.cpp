@@ -188,6 +188,30 @@ UINTN DevicePathBytes(const EFI_DEVICE_PATH_PROTOCOL* Path) {
   return 0;
 }
 
+// Every other volume with a well-formed device path, for names on "fs1:" on.
+VOID FindOtherVolumes(EFI_HANDLE BootDevice) {
+  UINTN Count = 0;
+  EFI_HANDLE* Handles = nullptr;
+  State.OtherCount = 0;
+  if (EFI_ERROR(State.Boot->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID,
+                                               nullptr, &Count, &Handles))) {
+    return;
+  }
+  for (UINTN Index = 0; Index < Count && State.OtherCount < MaxOtherVolumes; ++Index) {
+    VOID* Found = nullptr;
+    if (Handles[Index] == BootDevice ||
+        EFI_ERROR(OpenOnHandle(Handles[Index], EFI_DEVICE_PATH_PROTOCOL_GUID, &Found))) {
+      continue;
+    }
+    auto* Path = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(Found);
+    UINTN Bytes = DevicePathBytes(Path);
+    if (Bytes == 0) continue;
+    State.OtherPaths[State.OtherCount] = Path;
+    State.OtherPathBytes[State.OtherCount++] = Bytes;
+  }
+  State.Boot->FreePool(Handles);
+}
+
 const CHAR8* OpenBootVolume() {
   VOID* Found = nullptr;
   if (EFI_ERROR(OpenOnHandle(State.Image, EFI_LOADED_IMAGE_PROTOCOL_GUID, &Found))) {
@@ -200,6 +224,7 @@ const CHAR8* OpenBootVolume() {
   State.VolumePath = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(Found);
   State.VolumePathBytes = DevicePathBytes(State.VolumePath);
   if (State.VolumePathBytes == 0) return "the boot volume's device path is malformed";
+  FindOtherVolumes(Device);
   if (EFI_ERROR(OpenOnHandle(Device, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, &Found))) {
     return "the boot volume has no simple file system";
   }

@@ -83,6 +83,8 @@ struct RecordingConsole {
   Buffer Text;
 };
 
+inline constexpr UINTN MaxOtherVolumes = 4;
+
 struct LauncherState {
   EFI_HANDLE Image;
   EFI_SYSTEM_TABLE* System;
@@ -90,6 +92,10 @@ struct LauncherState {
   EFI_FILE_PROTOCOL* Root;
   const EFI_DEVICE_PATH_PROTOCOL* VolumePath;  // the boot volume's device nodes
   UINTN VolumePathBytes;                       // without the end node
+  // The other volumes, "fs1:" on, in the firmware's handle order.
+  const EFI_DEVICE_PATH_PROTOCOL* OtherPaths[MaxOtherVolumes];
+  UINTN OtherPathBytes[MaxOtherVolumes];
+  UINTN OtherCount;
   Configuration Config;
   EFI_HANDLE EnvironmentHandle;
   EFI_HANDLE ChildImage;

@@ -269,7 +269,13 @@ struct Entry {
 //     year, and keeps none of them;
 //   - a write ends the file after the bytes it wrote (a write of no bytes
 //     changes nothing), and one that starts past the end fails with
-//     EFI_DEVICE_ERROR and writes nothing;
+//     EFI_DEVICE_ERROR and writes nothing; a null buffer is refused
+//     (EFI_INVALID_PARAMETER) even for no bytes; a full volume and
+//     write-protected media fail a write with EFI_DEVICE_ERROR; every write
+//     reaches the disk at once;
+//   - the read-only attribute is not looked at, and on write-protected media
+//     an existing file opens for writing all the same, and a name to create
+//     is not found (EFI_NOT_FOUND);
 //   - a read of no bytes from a file delivers the rest of the file into the
 //     buffer, past the size it was given, and reports that many bytes;
 //   - a name with a unit beyond ASCII or a leading dot that another system
@@ -302,6 +308,9 @@ class Firmware;
 // driver does (the conformance reports show it; see FatDriver for U-Boot's):
 // - a file is created with the attributes given; a handle that wrote data (or
 //   made a directory) sets EFI_FILE_ARCHIVE when it is flushed or closed;
+// - a file's data reaches the disk (ContentsOnDisk) when a handle on it is
+//   flushed or closed: one left open when the machine stops keeps the size it
+//   had before;
 // - a directory's FileSize and PhysicalSize are the whole clusters that its
 //   32-byte entries take, at least one; its "." and ".." entries carry
 //   EFI_FILE_DIRECTORY alone;
@@ -335,6 +344,10 @@ class Volume {
   bool Exists(std::string_view Path) const;
   bool IsDirectory(std::string_view Path) const;
   std::optional<std::string> Contents(std::string_view Path) const;
+  // What the disk would hold of the file if the machine stopped now: what the
+  // last flush or close of a handle on it committed (OVMF), every write
+  // (U-Boot). Contents is what a handle reads.
+  std::optional<std::string> ContentsOnDisk(std::string_view Path) const;
   std::optional<Entry> Stat(std::string_view Path) const;
   std::vector<std::u16string> List(std::string_view Path) const;  // without "." and ".."
 

@@ -58,7 +58,12 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
   if (Create && (Attributes & ~EFI_FILE_VALID_ATTR) != 0) return EFI_INVALID_PARAMETER;
   const VolumeOptions& Options = Owner.Options();
   if (Options.NameLimit != 0 && Name.size() > Options.NameLimit) return Options.NameLimitStatus;
-  if ((Mode & EFI_FILE_MODE_WRITE) != 0 && Options.ReadOnly) return EFI_WRITE_PROTECTED;
+  // U-Boot opens an existing file for writing on write-protected media too
+  // (its writes fail then), and finds no name to create there.
+  const bool UBootDriver = Options.Driver == FatDriver::UBoot;
+  if ((Mode & EFI_FILE_MODE_WRITE) != 0 && Options.ReadOnly && !UBootDriver) {
+    return EFI_WRITE_PROTECTED;
+  }
 
   Node* At = Start;
   if (!Name.empty() && (Name[0] == u'\\' || Name[0] == u'/')) At = Owner.Root_.get();
@@ -77,7 +82,7 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
     Node* Next = Child(At, Part);
     if (Next != nullptr && Unreadable(Owner, Next)) return EFI_NOT_FOUND;
     if (Next == nullptr) {
-      if (!Last || !Create) return EFI_NOT_FOUND;
+      if (!Last || !Create || (UBootDriver && Options.ReadOnly)) return EFI_NOT_FOUND;
       auto Made = std::make_shared<Node>();
       Made->Name = Part;
       Made->Directory = (Attributes & EFI_FILE_DIRECTORY) != 0;
@@ -94,7 +99,9 @@ EFI_STATUS FirmwareState::OpenFrom(Volume& Owner, Node* Start, std::u16string_vi
     }
     At = Next;
   }
-  if ((Mode & EFI_FILE_MODE_WRITE) != 0 && (At->Attribute & EFI_FILE_READ_ONLY) != 0) {
+  // U-Boot's driver does not look at the read-only attribute.
+  if ((Mode & EFI_FILE_MODE_WRITE) != 0 && (At->Attribute & EFI_FILE_READ_ONLY) != 0 &&
+      !UBoot(Owner)) {
     return EFI_ACCESS_DENIED;
   }
   At->LastAccessTime = AccessDate(Clock);
@@ -238,12 +245,17 @@ EFI_STATUS EFIAPI FileWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Bu
     Node* Target = File->Target.get();
     if (Target->Removed) return EFI_DEVICE_ERROR;
     if (Target->Directory) return EFI_UNSUPPORTED;
-    if (File->Owner->Options().ReadOnly) return EFI_WRITE_PROTECTED;
+    const bool UBootDriver = UBoot(*File->Owner);
+    if (File->Owner->Options().ReadOnly) {
+      *BufferSize = 0;
+      return UBootDriver ? EFI_DEVICE_ERROR : EFI_WRITE_PROTECTED;
+    }
     if (!Writable(File)) return EFI_ACCESS_DENIED;
     UINTN Count = *BufferSize;
-    if (Count > 0 && Buffer == nullptr) return EFI_INVALID_PARAMETER;
-    bool EndsFile = UBoot(*File->Owner) && Count > 0;
-    if (UBoot(*File->Owner) && File->Position > Target->Data.size()) {
+    // U-Boot refuses a null buffer even for no bytes.
+    if ((Count > 0 || UBootDriver) && Buffer == nullptr) return EFI_INVALID_PARAMETER;
+    bool EndsFile = UBootDriver && Count > 0;
+    if (UBootDriver && File->Position > Target->Data.size()) {
       *BufferSize = 0;
       return EFI_DEVICE_ERROR;
     }
@@ -252,13 +264,14 @@ EFI_STATUS EFIAPI FileWrite(EFI_FILE_PROTOCOL* This, UINTN* BufferSize, VOID* Bu
     if (Capacity != 0 && End > Target->Data.size() &&
         File->Owner->UsedBytes() + (End - Target->Data.size()) > Capacity) {
       *BufferSize = 0;
-      return EFI_VOLUME_FULL;
+      return UBootDriver ? EFI_DEVICE_ERROR : EFI_VOLUME_FULL;
     }
     if (End > Target->Data.size() || EndsFile) Target->Data.resize(End, 0);
     if (Count > 0) std::memcpy(Target->Data.data() + File->Position, Buffer, Count);
     File->Position = End;
     Target->ModificationTime = S.Clock;
     File->Written = true;
+    if (UBootDriver) Target->OnDisk = Target->Data;
     Entry.Out = Count;
     return EFI_SUCCESS;
   });

@@ -77,6 +77,7 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
   if (Resize) {
     Target->Data.resize(size_t(Info->FileSize), 0);
     Target->ModificationTime = S.Clock;
+    if (UBoot(*File->Owner)) Target->OnDisk = Target->Data;
   }
   if (!KeepsAttributesAndTimes) return EFI_SUCCESS;
   if (!ZeroTime(Info->CreateTime)) {

@@ -17,6 +17,10 @@ struct Node {
   EFI_TIME LastAccessTime = {};
   EFI_TIME ModificationTime = {};
   std::vector<UINT8> Data;
+  // What the disk holds of Data: OVMF's driver writes a file's size and its
+  // last clusters when a handle on it is flushed or closed, U-Boot's at every
+  // write. A run that ends before that leaves the file as it was.
+  std::vector<UINT8> OnDisk;
   std::vector<std::shared_ptr<Node>> Children;
   Node* Parent = nullptr;
   bool Removed = false;  // deleted while a handle still referred to it
@@ -259,7 +263,8 @@ void Unlink(Node* Target);
 bool ValidTime(const EFI_TIME& Time);
 // FAT keeps the date of the last access only, and sets it itself.
 EFI_TIME AccessDate(const EFI_TIME& Now);
-// What a handle wrote shows in the attributes once it is flushed or closed.
+// What a handle wrote shows in the attributes once it is flushed or closed,
+// and the file's data reaches the disk.
 void MarkArchived(OpenFile* File);
 EFI_TIME StoredFatTime(const EFI_TIME& Given, const EFI_TIME& Held, bool Modification);
 bool ZeroTime(const EFI_TIME& Time);

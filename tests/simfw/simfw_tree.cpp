@@ -114,10 +114,11 @@ EFI_TIME AccessDate(const EFI_TIME& Now) {
 
 // What a handle wrote shows in the attributes once it is flushed or closed.
 void MarkArchived(OpenFile* File) {
-  if (File->Written && !File->Nul && !File->Target->Removed) {
-    File->Target->Attribute |= EFI_FILE_ARCHIVE;
-  }
+  const bool Wrote = File->Written;
   File->Written = false;
+  if (File->Nul || File->Target->Removed) return;
+  if (Wrote) File->Target->Attribute |= EFI_FILE_ARCHIVE;
+  File->Target->OnDisk = File->Target->Data;
 }
 
 // A time given to SetInfo as FAT stores it: years from 1980 to 2107, where the

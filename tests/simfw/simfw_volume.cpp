@@ -55,6 +55,7 @@ EFI_DEVICE_PATH_PROTOCOL* Volume::DevicePath() {
 void Volume::AddFile(std::string_view Path, std::string_view Content, UINT64 Attribute) {
   Node* Target = MakePath(Path, false);
   Target->Data.assign(Content.begin(), Content.end());
+  Target->OnDisk = Target->Data;
   Target->Attribute = Attribute & ~EFI_FILE_DIRECTORY;
 }
 
@@ -95,6 +96,12 @@ std::optional<std::string> Volume::Contents(std::string_view Path) const {
   Node* Target = Find(Path);
   if (Target == nullptr || Target->Directory) return std::nullopt;
   return std::string(Target->Data.begin(), Target->Data.end());
+}
+
+std::optional<std::string> Volume::ContentsOnDisk(std::string_view Path) const {
+  Node* Target = Find(Path);
+  if (Target == nullptr || Target->Directory) return std::nullopt;
+  return std::string(Target->OnDisk.begin(), Target->OnDisk.end());
 }
 
 std::optional<Entry> Volume::Stat(std::string_view Path) const {

@@ -46,8 +46,8 @@ inline int ErrnoOf(EFI_STATUS Status) {
   return Found == Table.end() ? -1 : Found->second;
 }
 
-// Writes and seeks give EISDIR for EFI_UNSUPPORTED.
-inline int AccessErrnoOf(EFI_STATUS Status) { return Status == EFI_UNSUPPORTED ? 21 : ErrnoOf(Status); }
+// A console that refuses a write with EFI_UNSUPPORTED is not open for writing: EBADF.
+inline int ConsoleErrnoOf(EFI_STATUS Status) { return Status == EFI_UNSUPPORTED ? 9 : ErrnoOf(Status); }
 
 // One thing that went wrong in the call under test: an allocation that failed,
 // a call that was made to fail, or a shell call that answered null.
@@ -112,6 +112,23 @@ inline size_t SlotsInUse() {
   size_t Count = 0;
   for (const DescriptorSlot& Slot : runtime_block->descriptors) Count += Slot.type_and_mode != 0;
   return Count;
+}
+
+// After an open for writing succeeded, the library reads the handle's
+// information to refuse a directory; information it cannot read counts as a
+// file's, so a failure there changes nothing. Under the current shell the
+// first Shell.GetFileInfo is the attribute step of create mode, not this.
+inline bool DirectoryCheckEvent(const Event& What) {
+  return What.Name == "File.GetInfo" || What.Name == "AllocatePool" ||
+         (What.Name == "Shell.GetFileInfo" && What.Ordinal > 1);
+}
+
+// A file call that failed with EFI_UNSUPPORTED makes the library read the
+// handle's information to tell a directory's refusal from a file's; that read
+// failing changes nothing (the handle counts as a file's).
+inline bool FailureInfoEvent(const Event& What) {
+  return What.Name == "Shell.GetFileInfo" || What.Name == "File.GetInfo" ||
+         What.Name == "AllocatePool" || What.Name == "FreePool";
 }
 
 inline void Unclassified(Findings& Found, const Event& What) {
@@ -190,6 +207,7 @@ inline void Nothing(Run&) {}
 extern const Scenario OpenCreate;
 extern const Scenario OpenTruncate;
 extern const Scenario WriteFile;
+extern const Scenario WriteAppend;
 extern const Scenario WriteConsole;
 extern const Scenario FlushAll;
 extern const Scenario FstatFile;
@@ -197,5 +215,6 @@ extern const Scenario FstatConsole;
 extern const Scenario FreopenRegular;
 extern const Scenario FreopenStdout;
 extern const Scenario TzsetTwice;
+extern const Scenario CloseAtExit;
 
 }  // namespace rt::libc_sweep

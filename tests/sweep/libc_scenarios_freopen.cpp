@@ -97,6 +97,8 @@ const Scenario FreopenStdout = {
         if (Probe) continue;  // a name that does not open is no file: nothing to truncate
         if (OpenEvent(R, What, E)) {
           Created = false;
+        } else if (DirectoryCheckEvent(What)) {
+          continue;
         } else if (What.Name == "Shell.GetFileInfo") {
           E.Fail(EFI_DEVICE_ERROR, 5);
         } else if (What.Name == "Shell.SetFileInfo") {

@@ -21,6 +21,8 @@ const Scenario OpenCreate = {
       for (const Event& What : Events) {
         if (OpenEvent(R, What, E)) {
           Created = false;
+        } else if (DirectoryCheckEvent(What)) {
+          continue;
         } else if (What.Name == "Shell.GetFileInfo") {
           E.Fail(EFI_DEVICE_ERROR, 5);  // no information to apply the attributes to
         } else if (What.Name == "Shell.SetFileInfo") {
@@ -110,6 +112,8 @@ const Scenario OpenTruncate = {
         } else if (OpenEvent(R, What, E)) {
           if (At == Delete) Deleted = false;
           Created = false;
+        } else if (DirectoryCheckEvent(What)) {
+          continue;
         } else if (What.Name == "Shell.GetFileInfo") {
           E.Fail(EFI_DEVICE_ERROR, 5);
         } else if (What.Name == "Shell.SetFileInfo") {

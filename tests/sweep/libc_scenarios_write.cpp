@@ -22,7 +22,7 @@ const Scenario WriteFile = {
       Expected E;
       for (const Event& What : Events) {
         if (What.Name == "Shell.WriteFile" || What.Name == "File.Write") {
-          E.Fail(What.Status, AccessErrnoOf(What.Status));
+          E.Fail(What.Status, ErrnoOf(What.Status));
         } else {
           Unclassified(Found, What);
         }
@@ -64,7 +64,7 @@ const Scenario WriteConsole = {
       Expected E;
       for (const Event& What : Events) {
         if (What.Name == "ConOut.OutputString") {
-          E.Fail(What.Status, AccessErrnoOf(What.Status));
+          E.Fail(What.Status, ConsoleErrnoOf(What.Status));
         } else {
           Unclassified(Found, What);
         }
@@ -120,7 +120,7 @@ const Scenario FlushAll = {
         }
         // The later failure's reason is the one left.
         E.Fails = false;
-        E.Fail(What.Status, AccessErrnoOf(What.Status));
+        E.Fail(What.Status, ConsoleErrnoOf(What.Status));
       }
       CheckCResult(R, E, 0, Found);
       Found.ExpectEq(R.Fw.ConOut().Text, OutRefused ? std::u16string() : u"out\r\nput\r\n",
@@ -134,6 +134,37 @@ const Scenario FlushAll = {
       stdout->buffer_base = stdout->buffer_position = nullptr;
       stderr->buffer_base = stderr->buffer_position = nullptr;
     },
+};
+
+// write to an append descriptor after a seek to the start: the move to the
+// end, then the write. Either refused leaves the file as it was.
+const Scenario WriteAppend = {
+    "write to an append descriptor",
+    [](Run& R) {
+      R.Vol->AddFile("data.txt", "0123456789");
+      R.Fd = open("data.txt", O_WRONLY | O_APPEND);
+      lseek(R.Fd, 0, SEEK_SET);
+    },
+    [](Run& R) {
+      Before(R);
+      R.Result = write(R.Fd, "abc", 3);
+      After(R);
+    },
+    [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
+      Expected E;
+      for (const Event& What : Events) {
+        if (What.Name == "Shell.SetFilePosition" || What.Name == "File.SetPosition" ||
+            What.Name == "Shell.WriteFile" || What.Name == "File.Write") {
+          E.Fail(What.Status, ErrnoOf(What.Status));
+        } else if (!FailureInfoEvent(What)) {
+          Unclassified(Found, What);
+        }
+      }
+      CheckCResult(R, E, 3, Found);
+      Found.ExpectEq(R.Vol->Contents("data.txt").value_or("?"),
+                     std::string(E.Fails ? "0123456789" : "0123456789abc"), "file contents");
+    },
+    CloseFd,
 };
 
 }  // namespace rt::libc_sweep

@@ -14,9 +14,9 @@ namespace {
 
 const std::string Width = std::to_string(8 * sizeof(void*)) + "-bit";
 
-const Scenario* const Scenarios[] = {&OpenCreate, &OpenTruncate,   &WriteFile,      &WriteConsole,
-                                     &FlushAll,     &FstatFile,      &FstatConsole,
-                                     &FreopenRegular, &FreopenStdout, &TzsetTwice};
+const Scenario* const Scenarios[] = {&OpenCreate,     &OpenTruncate,  &WriteFile,  &WriteAppend,
+                                     &WriteConsole,   &FlushAll,      &FstatFile,  &FstatConsole,
+                                     &FreopenRegular, &FreopenStdout, &TzsetTwice, &CloseAtExit};
 
 // --- running them -----------------------------------------------------------
 

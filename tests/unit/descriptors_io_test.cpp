@@ -28,13 +28,22 @@ TEST_P(DescriptorTest, FileReadsAndWrites) {
   EXPECT_EQ(close(Fd), 0);
   EXPECT_EQ(Vol->Contents("notes.txt"), std::optional<std::string>(std::string("0123456789ab\0cd", 15)));
 
-  // Writing through a read-only descriptor.
-  Fd = open("notes.txt", O_RDONLY);
-  ASSERT_EQ(Fd, 0);
-  EXPECT_EQ(write(Fd, "x", 1), -1);
-  EXPECT_EQ(errno, EACCES);
-  EXPECT_EQ(last_efi_status, EFI_ACCESS_DENIED);
-  EXPECT_EQ(close(Fd), 0);
+  // A descriptor is used only in the directions it was opened for; the
+  // firmware is not asked (it would answer EFI_ACCESS_DENIED, or read from a
+  // file opened for writing, which it opens for both).
+  for (const auto& [Flags, Reads] : {std::pair{O_RDONLY, true}, std::pair{O_WRONLY, false}}) {
+    SCOPED_TRACE(Reads ? "O_RDONLY" : "O_WRONLY");
+    Fd = open("notes.txt", Flags);
+    ASSERT_EQ(Fd, 0);
+    Fw.ClearCallLog();
+    last_efi_status = EFI_SUCCESS;
+    EXPECT_EQ(Reads ? write(Fd, "x", 1) : read(Fd, Buffer, 1), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(last_efi_status, EFI_SUCCESS);
+    EXPECT_EQ(Fw.CallNames(), std::vector<std::string>{});
+    EXPECT_EQ(close(Fd), 0);
+  }
+  EXPECT_EQ(Vol->Contents("notes.txt"), std::optional<std::string>(std::string("0123456789ab\0cd", 15)));
 }
 
 // A read of no bytes from a file delivers nothing, on either FAT driver:
@@ -94,9 +103,8 @@ TEST_P(DescriptorTest, DirectoryReadsAndWrites) {
   const auto* Info = reinterpret_cast<const EFI_FILE_INFO*>(Large.data());
   EXPECT_EQ(Info->Size, Needed);
 
-  EXPECT_EQ(write(Fd, "x", 1), -1);
-  EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(last_efi_status, EFI_UNSUPPORTED);
+  EXPECT_EQ(write(Fd, "x", 1), -1) << "a directory opens for reading only";
+  EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(close(Fd), 0);
 }
 
@@ -141,8 +149,13 @@ TEST_P(DescriptorTest, ConsoleReads) {
 
   int Out = open("stdout:", O_WRONLY);
   EXPECT_EQ(read(Out, Keys, sizeof Keys), -1);
-  EXPECT_EQ(errno, ENODEV);
+  EXPECT_EQ(errno, EBADF);
+  // Opened for both, the output console itself refuses the read.
+  int Both = open("stdout:", O_RDWR);
+  EXPECT_EQ(read(Both, Keys, sizeof Keys), -1);
+  EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(last_efi_status, EFI_UNSUPPORTED);
+  EXPECT_EQ(close(Both), 0);
   EXPECT_EQ(close(Out), 0);
   EXPECT_EQ(close(Fd), 0);
 }
@@ -175,8 +188,12 @@ TEST_P(DescriptorTest, ConsoleWrites) {
   EXPECT_EQ(Fw.StdErr().Text, u"oops\r\n");
 
   EXPECT_EQ(write(In, "x", 1), -1);
-  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(errno, EBADF);
+  int InBoth = open("stdin:", O_RDWR);
+  EXPECT_EQ(write(InBoth, "x", 1), -1) << "the input console refuses it itself";
+  EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(last_efi_status, EFI_UNSUPPORTED);
+  EXPECT_EQ(close(InBoth), 0);
 
   ConOut.OutputStatuses.push_back(EFI_DEVICE_ERROR);
   EXPECT_EQ(write(Out, "lost", 4), -1);

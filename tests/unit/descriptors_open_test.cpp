@@ -47,8 +47,8 @@ const OpenCase OpenCases[] = {
      ""},
     {"exclusive create refuses an existing file", Target::File, O_WRONLY | CreateExclusive,
      false, EEXIST, EFI_SUCCESS, "hello"},
-    {"exclusive create with truncate deletes instead of refusing", Target::File,
-     O_WRONLY | CreateExclusive | O_TRUNC, true, 0, EFI_SUCCESS, ""},
+    {"exclusive create with truncate refuses before it deletes", Target::File,
+     O_WRONLY | CreateExclusive | O_TRUNC, false, EEXIST, EFI_SUCCESS, "hello"},
     {"O_EXCL without O_CREAT is no test", Target::File, O_RDONLY | O_EXCL, true, 0, EFI_SUCCESS,
      "hello"},
     {"read a missing file", Target::Missing, O_RDONLY, false, ENOENT, EFI_NOT_FOUND, nullptr},
@@ -67,10 +67,16 @@ const OpenCase OpenCases[] = {
     {"truncate a read-only file: its delete cannot open it", Target::ReadOnlyFile,
      O_WRONLY | O_TRUNC, false, EACCES, EFI_ACCESS_DENIED, "sealed"},
     {"read a directory", Target::Directory, O_RDONLY, true, 0, EFI_SUCCESS, nullptr},
-    {"exclusive create goes on to open a directory", Target::Directory, CreateExclusive, true, 0,
+    {"exclusive create refuses an existing directory", Target::Directory, CreateExclusive, false,
+     EEXIST, EFI_SUCCESS, nullptr},
+    {"truncate refuses a directory", Target::Directory, O_TRUNC, false, EISDIR, EFI_SUCCESS,
+     nullptr},
+    {"a directory does not open write-only", Target::Directory, O_WRONLY, false, EISDIR,
+     EFI_SUCCESS, nullptr},
+    {"a directory does not open for reading and writing", Target::Directory, O_RDWR, false, EISDIR,
+     EFI_SUCCESS, nullptr},
+    {"create does not open a directory", Target::Directory, O_RDONLY | O_CREAT, false, EISDIR,
      EFI_SUCCESS, nullptr, true},
-    {"truncate does not delete a directory", Target::Directory, O_TRUNC, true, 0, EFI_SUCCESS,
-     nullptr, true},
     {"a console name ignores the access mode", Target::Console, O_RDONLY, true, 0, EFI_SUCCESS,
      nullptr},
     {"a console name ignores create, exclusive and truncate", Target::Console,
@@ -344,7 +350,7 @@ TEST_F(CurrentShellDescriptorTest, FailingOpenThatObtainedAHandleClosesIt) {
 
 TEST_P(DescriptorTest, ConsoleOpenedTwiceSharesOneObject) {
   int First = open("stdout:", O_WRONLY);
-  int Second = open("stdout:", O_RDONLY);
+  int Second = open("stdout:", O_RDWR);
   ASSERT_EQ(First, 0);
   ASSERT_EQ(Second, 1);
   EXPECT_EQ(runtime_block->descriptors[0].handle, runtime_block->descriptors[1].handle);

@@ -25,7 +25,13 @@ TEST_P(DescriptorTest, SeeksOnFiles) {
       {"current stays", 6, 0, SEEK_CUR, 6, 0},
       {"end gives the length", 2, 0, SEEK_END, 10, 0},
       {"end backwards", 2, -4, SEEK_END, 6, 0},
-      {"a negative result is not refused", 0, -3, SEEK_SET, -3, 0},
+      {"end back to the start", 2, -10, SEEK_END, 0, 0},
+      // A position before the start is refused, and the position stays.
+      {"set before the start", 4, -10, SEEK_SET, -1, EINVAL},
+      {"set just before the start", 4, -1, SEEK_SET, -1, EINVAL},
+      {"current before the start", 5, -6, SEEK_CUR, -1, EINVAL},
+      {"end before the start", 3, -11, SEEK_END, -1, EINVAL},
+      {"current beyond the largest offset", 5, INT64_MAX, SEEK_CUR, -1, EINVAL},
       {"whence 3", 0, 0, 3, -1, EINVAL},
       {"whence -1", 0, 0, -1, -1, EINVAL},
   };
@@ -39,10 +45,11 @@ TEST_P(DescriptorTest, SeeksOnFiles) {
     EXPECT_EQ(lseek(Fd, Case.Offset, Case.Whence), Case.Result);
     EXPECT_EQ(last_efi_status, EFI_SUCCESS);
     EXPECT_EQ(errno, Case.Errno == 0 ? UntouchedErrno : Case.Errno);
-    if (Case.Errno == 0 && Case.Result >= 0 && Case.Result < 10) {
+    const INT64 Now = Case.Errno == 0 ? Case.Result : Case.Start;
+    if (Now >= 0 && Now < 10) {
       char Byte = 0;
       EXPECT_EQ(read(Fd, &Byte, 1), 1);
-      EXPECT_EQ(Byte, '0' + Case.Result);
+      EXPECT_EQ(Byte, '0' + Now);
     }
   }
   EXPECT_EQ(close(Fd), 0);

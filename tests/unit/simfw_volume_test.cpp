@@ -436,7 +436,9 @@ TEST_F(UBootFatBehaviour, AWriteEndsTheFileAndAReadOfNoBytesReadsTheRest) {
   ASSERT_EQ(Open(u"data.txt", ReadWrite, &File), EFI_SUCCESS);
   UINTN Size = 0;
   ASSERT_EQ(File->SetPosition(File, 4), EFI_SUCCESS);
-  ASSERT_EQ(File->Write(File, &Size, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(File->Write(File, &Size, nullptr), EFI_INVALID_PARAMETER)
+      << "a null buffer is refused even for no bytes";
+  ASSERT_EQ(File->Write(File, &Size, const_cast<char*>("")), EFI_SUCCESS);
   EXPECT_EQ(Contents("data.txt"), "0123456789") << "a write of no bytes changes nothing";
   Size = 2;
   ASSERT_EQ(File->Write(File, &Size, const_cast<char*>("ab")), EFI_SUCCESS);

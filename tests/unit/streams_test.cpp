@@ -122,8 +122,8 @@ TEST_P(StreamTest, ModeLettersTable) {
       {"w", STREAM_WRITE, 0x601, ""},
       {"wt", STREAM_WRITE, 0x601, ""},
       {"w+", STREAM_READ_WRITE, 0x602, ""},
-      {"a", STREAM_WRITE, 0x209, "hello"},
-      {"a+", STREAM_READ_WRITE, 0x20A, "hello"},
+      {"a", STREAM_WRITE | STREAM_APPEND, 0x209, "hello"},
+      {"a+", STREAM_READ_WRITE | STREAM_APPEND, 0x20A, "hello"},
       {"rf", STREAM_READ, 0x4, "hello"},
       {"r+f", STREAM_READ_WRITE, 0x6, "hello"},
       {"wxyz", STREAM_WRITE, 0x601, ""},
@@ -152,7 +152,7 @@ TEST_P(StreamTest, InvalidFirstModeLetter) {
   for (const char* Mode : {"x", "", "+r", "R"}) {
     SCOPED_TRACE(Mode);
     EXPECT_EQ(freopen("data.txt", Mode, Spare(0)), nullptr);
-    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(errno, EINVAL) << "the mode's failure, not the close's";
     EXPECT_EQ(Spare(0)->stream_flags, 0);
   }
   EXPECT_FALSE(streams_initialised) << "set up at the first valid mode only";
@@ -421,14 +421,16 @@ TEST_P(StreamTest, FflushOnFreeReadOnlyAndWrittenStreams) {
   EXPECT_EQ(stderr->write_room, 0) << "a line-buffered stream has no room";
   EXPECT_EQ(stderr->stream_flags & STREAM_ERROR, 0);
 
-  // A read-write stream is not written by a flush.
+  // A read-write stream's bytes are written like any other's.
   Vol->AddFile("data.txt", "hello");
   ASSERT_EQ(freopen("data.txt", "r+", Spare(0)), Spare(0));
   std::vector<UINT8> Storage;
   GiveBuffer(Spare(0), Storage, "XX");
   EXPECT_EQ(fflush(Spare(0)), 0);
-  EXPECT_EQ(Vol->Contents("data.txt"), std::optional<std::string>("hello"));
+  EXPECT_EQ(Vol->Contents("data.txt"), std::optional<std::string>("XXllo"));
+  GiveBuffer(Spare(0), Storage, "YY");
   EXPECT_EQ(fclose(Spare(0)), 0);
+  EXPECT_EQ(Vol->Contents("data.txt"), std::optional<std::string>("XXYYo")) << "and at its close";
 
   for (FILE* Stream : {stdin, stdout, stderr}) fclose(Stream);
 }
@@ -477,7 +479,7 @@ TEST_P(StreamTest, FlushLoopsOverPartialWrites) {
   EXPECT_EQ(flush_stream(&Stream), 0) << "only a writable stream is flushed";
 }
 
-TEST_P(StreamTest, ExitHookFlushesEveryStream) {
+TEST_P(StreamTest, ExitHookWritesOutAndClosesEveryStream) {
   OpenStandardStreams();
   Vol->AddFile("data.txt", "");
   ASSERT_EQ(freopen("data.txt", "w", Spare(16)), Spare(16));
@@ -486,8 +488,9 @@ TEST_P(StreamTest, ExitHookFlushesEveryStream) {
   GiveBuffer(Spare(16), FileStorage, "kept");
   runtime_block->exit_hook();
   EXPECT_EQ(Fw.ConOut().Text, u"bye");
-  EXPECT_EQ(Vol->Contents("data.txt"), std::optional<std::string>("kept"));
-  for (FILE* Stream : {stdin, stdout, stderr, Spare(16)}) EXPECT_EQ(fclose(Stream), 0);
+  EXPECT_EQ(Vol->ContentsOnDisk("data.txt"), std::optional<std::string>("kept"));
+  for (FILE* Stream : {stdin, stdout, stderr, Spare(16)}) EXPECT_EQ(Stream->stream_flags, 0);
+  EXPECT_EQ(SlotsInUse(), 0u);
 }
 
 }  // namespace
