@@ -100,10 +100,13 @@ all: $(foreach arch,$(RT_APP_ARCHS),$(call rt_image,$(arch)))
 
 # --- the emulator ------------------------------------------------------------
 
+# DIR as the user wrote it ($ and all: make leaves a value from the command line
+# or the environment unexpanded here), in single quotes for the recipe's shell.
 rt_quote = '$(subst ','\'',$(1))'
+rt_dir = $(if $(filter command line environment%,$(origin DIR)),$(value DIR),$(DIR))
 rt_run = $(RT_KIT)/tools/run-in-emulator --arch $(RT_RUN_ARCH) --image $(call rt_image,$(RT_RUN_ARCH)) \
-  --name $(NAME).efi --dir $(call rt_quote,$(DIR)) \
-  $(foreach file,$(FILES),--add $(call rt_quote,$(file)=$(DIR)/$(notdir $(file))))
+  --name $(NAME).efi --dir $(call rt_quote,$(rt_dir)) \
+  $(foreach file,$(FILES),--add $(call rt_quote,$(file)=$(rt_dir)/$(notdir $(file))))
 
 run: $(call rt_image,$(RT_RUN_ARCH))
 	$(rt_run) --errors $(if $(ARGS),--args $(call rt_quote,$(ARGS)))
