@@ -46,6 +46,9 @@ endif
 ifneq ($(filter-out %.cpp,$(SOURCES)),)
 $(error SOURCES of $(NAME) hold $(filter-out %.cpp,$(SOURCES)): the runtime is C++, its sources are .cpp files)
 endif
+ifneq ($(filter-out $(wildcard $(SOURCES)),$(SOURCES)),)
+$(error SOURCES of $(NAME) name $(filter-out $(wildcard $(SOURCES)),$(SOURCES)), which $(CURDIR) does not hold)
+endif
 endif
 
 rt_empty :=
@@ -78,7 +81,7 @@ rt_defines_main = $(shell $(LLVM_NM) --defined-only --extern-only --format=just-
   | grep -m1 -xF '$(RT_MAIN_$(2))')
 
 define rt_app_rules
-$(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
+$(call rt_objects,$(1)): $(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
 	@mkdir -p $$(@D)
 	@echo "  CXX   $(1) $$<"
 	$(RT_Q)$(call rt_compile,$(1)) -I$(RT_KIT)/include -MMD -MP -c $$< -o $$@
