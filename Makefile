@@ -264,18 +264,24 @@ bench:
 # U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
 RUN_LAUNCHER = $(if $(filter u-boot,$(FIRMWARE)),$(BUILD)/launcher-$(ARCH).efi)
 
+# DIR as the user wrote it ($ and all, unexpanded by make when it came from the
+# command line or the environment), in single quotes for the recipe's shell,
+# so that every name FAT takes reaches the runner as it stands.
+run_quote = '$(subst ','\'',$(1))'
+RUN_DIR   = $(if $(filter command line environment%,$(origin DIR)),$(value DIR),$(DIR))
+
 run: deps
 	$(MAKE) --no-print-directory images $(RUN_LAUNCHER)
-	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir $(call run_quote,$(RUN_DIR)) \
 	  --image $(BUILD)/pwd-$(ARCH).efi $(if $(RUN_LAUNCHER),--launcher $(RUN_LAUNCHER))
 
 # The same disk with the firmware's UEFI Shell on this terminal, in DIR, with
 # pwd.efi and the conformance application there, for commands typed by hand.
 shell: deps
 	$(MAKE) --no-print-directory images conformance
-	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir '$(DIR)' \
+	tools/run-in-emulator --arch $(ARCH) --firmware $(FIRMWARE) --dir $(call run_quote,$(RUN_DIR)) \
 	  --image $(BUILD)/pwd-$(ARCH).efi \
-	  --add '$(BUILD)/conformance-$(ARCH).efi=$(DIR)/conformance.efi' --interactive
+	  --add $(call run_quote,$(BUILD)/conformance-$(ARCH).efi=$(RUN_DIR)/conformance.efi) --interactive
 
 clean:
 	rm -rf $(BUILD)

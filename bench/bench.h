@@ -2,6 +2,8 @@
 // printed once all benchmarks have run, and instruction counts under callgrind.
 #pragma once
 
+#include <stdio.h>
+
 #include <map>
 #include <string>
 
@@ -49,6 +51,17 @@ Counts CountsOf(Work&& Run) {
   const Counts LongCount = EndCount();
   return {(LongCount.Instructions - ShortCount.Instructions) / (Long - Short),
           (LongCount.Mispredicted - ShortCount.Mispredicted) / (Long - Short)};
+}
+
+// A mispredicted-branch figure per call, for a table. It is a difference of
+// two runs, so where a call mispredicts nothing the predictor model's noise can
+// put it a little below zero: a figure below what two decimals show (negative
+// ones included) reads "<0.01", never a negative count.
+inline std::string MispredictedText(double PerCall) {
+  if (PerCall < 0.005) return "<0.01";
+  char Text[32];
+  snprintf(Text, sizeof Text, "%.2f", PerCall);
+  return Text;
 }
 
 template <typename Work>

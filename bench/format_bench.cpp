@@ -450,6 +450,21 @@ bool SingleItem(const Line& Entry) {
          Entry.Name.rfind("string", 0) == 0;
 }
 
+// The ratio columns: the engine's time over a peer's, and the goal each has
+// (0 where none is set); a figure above its goal is marked with '*'.
+constexpr int RatioColumns = 6;
+constexpr const char* RatioNames[RatioColumns] = {"e8/glibc", "e8/stb", "e8/fmt", "e16/wide", "e16/stb", "e16/fmtw"};
+constexpr int RatioWidths[RatioColumns] = {8, 6, 6, 8, 6, 6};
+constexpr double RatioGoals[RatioColumns] = {0.50, 0, 0.75, 0.50, 0, 0.75};
+
+void PrintRatioRow(const double* Ratios) {
+  for (int Index = 0; Index < RatioColumns; ++Index) {
+    const bool Missed = RatioGoals[Index] > 0 && Ratios[Index] > RatioGoals[Index];
+    printf("%s %*.2f%c", Index % 3 == 0 ? " |" : "", RatioWidths[Index], Ratios[Index], Missed ? '*' : ' ');
+  }
+  printf("\n");
+}
+
 void PrintRatios(const bench::Times& Results) {
   auto Time = [&](const Line& Entry, int Which) {
     auto Found = Results.find(BenchName(Entry, Which));
@@ -461,8 +476,11 @@ void PrintRatios(const bench::Times& Results) {
   printf("\nFormat engine: ns per line (best of the repetitions), and engine time / peer time\n");
   printf("%-21s", "format");
   for (const char* Name : PeerNames) printf(" %8s", Name);
-  printf(" | %8s %6s %6s | %8s %6s %6s\n", "e8/glibc", "e8/stb", "e8/fmt", "e16/wide", "e16/stb", "e16/fmtw");
-  double Worst[6] = {};
+  for (int Index = 0; Index < RatioColumns; ++Index) {
+    printf("%s %*s ", Index % 3 == 0 ? " |" : "", RatioWidths[Index], RatioNames[Index]);
+  }
+  printf("\n");
+  double Worst[RatioColumns] = {};
   double MixedPerItem[2] = {}, SinglesSum[2] = {}, Cut[2] = {}, Uncut[2] = {};
   int Singles = 0;
   for (const Line& Entry : Mix()) {
@@ -475,11 +493,10 @@ void PrintRatios(const bench::Times& Results) {
     if (!Complete) continue;  // filtered out
     printf("%-21s", Entry.Name.c_str());
     for (double Value : T) printf(" %8.1f", Value);
-    const double Ratios[6] = {T[Engine8] / T[Glibc],      T[Engine8] / T[Stb],      T[Engine8] / T[Fmt],
+    const double Ratios[RatioColumns] = {T[Engine8] / T[Glibc],      T[Engine8] / T[Stb],      T[Engine8] / T[Fmt],
                               T[Engine16] / T[GlibcWide], T[Engine16] / T[Stb], T[Engine16] / T[FmtWide]};
-    printf(" | %8.2f %6.2f %6.2f | %8.2f %6.2f %6.2f\n", Ratios[0], Ratios[1], Ratios[2], Ratios[3], Ratios[4],
-           Ratios[5]);
-    for (int Index = 0; Index < 6; ++Index) Worst[Index] = std::max(Worst[Index], Ratios[Index]);
+    PrintRatioRow(Ratios);
+    for (int Index = 0; Index < RatioColumns; ++Index) Worst[Index] = std::max(Worst[Index], Ratios[Index]);
     if (SingleItem(Entry)) {
       SinglesSum[0] += T[Engine8];
       SinglesSum[1] += T[Engine16];
@@ -496,8 +513,10 @@ void PrintRatios(const bench::Times& Results) {
       Cut[1] = T[Engine16];
     }
   }
-  printf("%-21s %*s | %8.2f %6.2f %6.2f | %8.2f %6.2f %6.2f   (goals: glibc 0.50, fmt 0.75)\n", "worst ratio",
-         9 * PeerCount - 1, "", Worst[0], Worst[1], Worst[2], Worst[3], Worst[4], Worst[5]);
+  printf("%-21s %*s", "worst ratio", 9 * PeerCount - 1, "");
+  PrintRatioRow(Worst);
+  printf("(* misses its goal: engine / glibc at most %.2f, engine / {fmt} at most %.2f, in 8-bit and UCS-2)\n",
+         RatioGoals[0], RatioGoals[2]);
   if (Singles > 0 && Uncut[0] > 0) {
     printf("mixed line per item: %.1f / %.1f ns (8-bit / UCS-2); single-item lines' mean %.1f / %.1f ns\n",
            MixedPerItem[0], MixedPerItem[1], SinglesSum[0] / Singles, SinglesSum[1] / Singles);

@@ -448,10 +448,12 @@ void PrintTimeCounts() {
          benchmark::DoNotOptimize(gmtime_r(&Time, &Host));
        })},
   };
-  printf("\ntime: instructions (and mispredicted branches) per call, ours and the host's\n");
+  printf("\ntime: instructions (and mispredicted branches) per call, ours and the host's"
+         " (<0.01: none to two decimals)\n");
   for (const Row& Entry : Rows) {
-    printf("time: %-20s ours %6.0f (%4.2f), host %6.0f (%4.2f)\n", Entry.Name, Entry.Ours.Instructions,
-           Entry.Ours.Mispredicted, Entry.Host.Instructions, Entry.Host.Mispredicted);
+    printf("time: %-20s ours %6.0f (%s), host %6.0f (%s)\n", Entry.Name, Entry.Ours.Instructions,
+           bench::MispredictedText(Entry.Ours.Mispredicted).c_str(), Entry.Host.Instructions,
+           bench::MispredictedText(Entry.Host.Mispredicted).c_str());
   }
   auto CivilCount = [&](auto&& Convert) {
     return bench::CountsOf([&] { benchmark::DoNotOptimize(Convert(CivilDays[Next()])); });
@@ -470,10 +472,13 @@ void PrintTimeCounts() {
        }),
        DaysCount(HinnantDaysFromCivil), DaysCount(NeriDaysFromCivil)},
   };
-  printf("civil: instructions (and mispredicted branches) per conversion: ours, Hinnant, Neri-Schneider\n");
+  printf("civil: instructions (and mispredicted branches) per conversion: ours, Hinnant, Neri-Schneider"
+         " (<0.01: none to two decimals)\n");
   for (int Step = 0; Step < 2; ++Step) {
     printf("civil: %-16s", Step == 0 ? "civil_from_days" : "days_from_civil");
-    for (const bench::Counts& Of : Civil[Step]) printf(" %5.1f (%4.2f)", Of.Instructions, Of.Mispredicted);
+    for (const bench::Counts& Of : Civil[Step]) {
+      printf(" %5.1f (%s)", Of.Instructions, bench::MispredictedText(Of.Mispredicted).c_str());
+    }
     printf("\n");
   }
 }

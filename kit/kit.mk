@@ -46,6 +46,9 @@ endif
 ifneq ($(filter-out %.cpp,$(SOURCES)),)
 $(error SOURCES of $(NAME) hold $(filter-out %.cpp,$(SOURCES)): the runtime is C++, its sources are .cpp files)
 endif
+ifneq ($(filter-out $(wildcard $(SOURCES)),$(SOURCES)),)
+$(error SOURCES of $(NAME) name $(filter-out $(wildcard $(SOURCES)),$(SOURCES)), which $(CURDIR) does not hold)
+endif
 endif
 
 rt_empty :=
@@ -78,7 +81,7 @@ rt_defines_main = $(shell $(LLVM_NM) --defined-only --extern-only --format=just-
   | grep -m1 -xF '$(RT_MAIN_$(2))')
 
 define rt_app_rules
-$(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
+$(call rt_objects,$(1)): $(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
 	@mkdir -p $$(@D)
 	@echo "  CXX   $(1) $$<"
 	$(RT_Q)$(call rt_compile,$(1)) -I$(RT_KIT)/include -MMD -MP -c $$< -o $$@
@@ -100,10 +103,13 @@ all: $(foreach arch,$(RT_APP_ARCHS),$(call rt_image,$(arch)))
 
 # --- the emulator ------------------------------------------------------------
 
+# DIR as the user wrote it ($ and all: make leaves a value from the command line
+# or the environment unexpanded here), in single quotes for the recipe's shell.
 rt_quote = '$(subst ','\'',$(1))'
+rt_dir = $(if $(filter command line environment%,$(origin DIR)),$(value DIR),$(DIR))
 rt_run = $(RT_KIT)/tools/run-in-emulator --arch $(RT_RUN_ARCH) --image $(call rt_image,$(RT_RUN_ARCH)) \
-  --name $(NAME).efi --dir $(call rt_quote,$(DIR)) \
-  $(foreach file,$(FILES),--add $(call rt_quote,$(file)=$(DIR)/$(notdir $(file))))
+  --name $(NAME).efi --dir $(call rt_quote,$(rt_dir)) \
+  $(foreach file,$(FILES),--add $(call rt_quote,$(file)=$(rt_dir)/$(notdir $(file))))
 
 run: $(call rt_image,$(RT_RUN_ARCH))
 	$(rt_run) --errors $(if $(ARGS),--args $(call rt_quote,$(ARGS)))

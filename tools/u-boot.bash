@@ -16,7 +16,9 @@
 #   the status;
 # - on x86 the firmware's ResetSystem does not return and does not stop QEMU,
 #   so a boot file that powers off must say so on the console (--until); on
-#   AArch64 it powers the machine off ("poweroff ..."), and QEMU ends.
+#   AArch64 it powers the machine off ("poweroff ..."), and QEMU ends;
+# - its FAT driver finds no name beyond ASCII that another system wrote, so a
+#   run under the stand-in takes an ASCII directory only.
 
 u_boot_dir=${RT_U_BOOT_DIR:-/usr/lib/u-boot}
 u_boot_partition_start=2048  # sectors of 512 bytes: 1 MiB
@@ -34,6 +36,12 @@ u_boot_configure() {
     die_usage "U-Boot runs with no variable store here: --secure-boot, --vars and --keep-vars are for OVMF and AAVMF"
   [ $power_off = 0 ] || [ $powers_off = 1 ] || [ -n "$until" ] ||
     die_usage "U-Boot on $arch does not stop the machine on power-off: give --until with --power-off"
+  # Its FAT driver finds no name beyond ASCII that another system wrote, and
+  # mtools writes this disk: the image in such a directory would not load.
+  if [ -n "$launcher" ] && printf '%s' "$dir" | LC_ALL=C grep -q '[^ -~]'; then
+    echo "run-in-emulator: U-Boot finds no name beyond ASCII that another system wrote (mtools writes this disk), so it cannot load the image in '$dir': on U-Boot give an ASCII directory (OVMF and AAVMF take any name)" >&2
+    exit 2
+  fi
 }
 
 # The firmware on QEMU's command line.
@@ -97,7 +105,7 @@ u_boot_watch() {
 
 # The boot file's output and status as U-Boot reported them; exits.
 u_boot_report_boot_file() {
-  if [ -n "$printed" ]; then printf 'output (console):\n%s\n' "$printed"; else echo "output (console): none"; fi
+  report_text output console "$printed"
   if [ "$boot_result" = returned ]; then
     echo "status: no error (U-Boot reports only failures)"
     [ $power_off = 0 ] || exit 1

@@ -41,7 +41,7 @@ foreach(arch IN LISTS rt_archs)
   # one, the signed one changed by a byte and one signed by a key that the
   # firmware does not know never run.
   rt_secure_boot_test(signed ${arch} enrolled ${rt_check_secure_boot} case --work ${work}
-    --case signed --expect-status 0x0 "--expect-output=FS0:\\EFI\\Tools")
+    --case signed --expect-status 0x0 "--expect-line=FS0:\\EFI\\Tools")
   foreach(case IN ITEMS unsigned altered foreign)
     rt_secure_boot_test(${case} ${arch} enrolled ${rt_check_secure_boot} case --work ${work}
       --case ${case} --expect-refused --expect-message "${rt_refusal_message}"
@@ -78,5 +78,5 @@ set(work ${CMAKE_CURRENT_BINARY_DIR}/secure-boot/ia32-control)
 rt_secure_boot_boot(control ia32 ${work} --leave-out PK --expect-off)
 foreach(case IN ITEMS unsigned altered foreign)
   rt_secure_boot_test(control.${case} ia32 control ${rt_check_secure_boot} case --work ${work}
-    --case ${case} --expect-status 0x0 "--expect-output=FS0:\\EFI\\Tools")
+    --case ${case} --expect-status 0x0 "--expect-line=FS0:\\EFI\\Tools")
 endforeach()

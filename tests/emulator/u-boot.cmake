@@ -58,3 +58,11 @@ rt_u_boot_test(launcher.ia32.foreign-directory ${rt_check_launcher}
   --put "${RT_IMAGE_DIR}/pwd-ia32.efi=/EFI/Données utiles/pwd.efi"
   --config "image=pwd.efi" --config "curdir=fs0:\\EFI\\Données utiles"
   --expect-error "LoadImage refused the image: EFI_NOT_FOUND")
+
+# make run there in such a directory: the runner says in one line why U-Boot
+# could not load the image, before any boot, in place of a load error.
+rt_u_boot_test(x64.run.non-ascii-directory ${rt_check}
+  --runner ${rt_runner} --expect-exit 2
+  --expect-message "U-Boot finds no name beyond ASCII that another system wrote"
+  -- --arch x64 --firmware u-boot --image ${RT_IMAGE_DIR}/pwd-x64.efi
+     --launcher ${RT_IMAGE_DIR}/launcher-x64.efi --dir /EFI/Données --timeout ${rt_run_timeout})

@@ -78,18 +78,39 @@ INSTANTIATE_TEST_SUITE_P(
                   DirectoryOfLength(1000)}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(BuiltImageUnderCurrentShell, PrintsTheShellsCurrentDirectory) {
+// Under the current shell the directory ends its line (CR LF) as the shell's
+// own cd does, also when the line end no longer fits the directory's print.
+struct CurrentRun {
+  const char* Name;
+  std::u16string Answer;  // what GetCurDir answers
+  size_t Prints;
+};
+
+class BuiltImageUnderCurrentShell : public ::testing::TestWithParam<CurrentRun> {};
+
+TEST_P(BuiltImageUnderCurrentShell, PrintsTheDirectoryAsALine) {
+  const CurrentRun& Run = GetParam();
   sim::Firmware Fw;
   Fw.AddVolume();
   Fw.SetCurrentDirectory("FS0:\\EFI\\Tools");
   Fw.StartCurrentShell();
+  Fw.Shell().CurDirAnswer = Run.Answer;
   EFI_STATUS Status = EFI_DEVICE_ERROR;
   ASSERT_TRUE(RunBuiltIa32Image(Fw, Status));
   EXPECT_EQ(Status, EFI_SUCCESS) << sim::StatusName(Status);
-  EXPECT_EQ(Fw.ConOut().Text, u"FS0:\\EFI\\Tools");
+  EXPECT_EQ(Fw.ConOut().Text, Run.Answer + u"\r\n");
+  EXPECT_EQ(Fw.ConOut().Outputs.size(), Run.Prints);
   EXPECT_EQ(Fw.CallCount("ShellEnv.CurDir"), 0u) << "the legacy environment is never looked for";
   ExpectEverythingClosed(Fw);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BuiltImageUnderCurrentShell,
+    ::testing::Values(CurrentRun{"Nested", u"FS0:\\EFI\\Tools", 1},
+                      CurrentRun{"Length318", DirectoryOfLength(318), 1},
+                      CurrentRun{"Length319", DirectoryOfLength(319), 2},
+                      CurrentRun{"Length1000", DirectoryOfLength(1000), 5}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The shell before any mapping is chosen: no current directory under either
 // generation, which the image says in one line and reports as a failure.

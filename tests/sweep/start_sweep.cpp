@@ -30,16 +30,20 @@ void Prepare(sim::Firmware& Fw, const StartSetup& Setup) {
   }
 }
 
-// The texts of the prints that main makes for a directory: one "%s" print up
-// to the 320 characters that a print holds, else consecutive pieces.
-std::vector<std::u16string> DirectoryPrints(const std::optional<std::u16string>& Directory) {
+// The texts of the prints that main makes for a directory: one print up to the
+// 320 characters that a print holds (with the current shell's CR LF), else
+// consecutive pieces and the line end on its own.
+std::vector<std::u16string> DirectoryPrints(const std::optional<std::u16string>& Directory,
+                                            bool EndLine) {
   if (!Directory) return {u"pwd: the shell has no current directory\r\n"};
   const size_t Piece = ConsoleLineSize - 1;
-  if (Directory->size() <= Piece) return {*Directory};
+  const std::u16string LineEnd = EndLine ? u"\r\n" : u"";
+  if (Directory->size() + LineEnd.size() <= Piece) return {*Directory + LineEnd};
   std::vector<std::u16string> Prints;
   for (size_t Done = 0; Done < Directory->size(); Done += Piece) {
     Prints.push_back(Directory->substr(Done, Piece));
   }
+  if (EndLine) Prints.push_back(LineEnd);
   return Prints;
 }
 
@@ -147,7 +151,11 @@ StartExpectation Expect(const sim::Firmware& Fw, const StartSetup& Setup, Marks 
                                 : (Current ? Fw.CurrentDirectory() : Fw.LegacyCurrentDirectory());
   }
   if (Environment || ShellProtocol) {
-    for (const std::u16string& Print : DirectoryPrints(Directory)) Prints.push_back(Print);
+    // The legacy environment wins where both are there; only the current
+    // shell's answer ends its line.
+    for (const std::u16string& Print : DirectoryPrints(Directory, !Environment)) {
+      Prints.push_back(Print);
+    }
     if (Directory) Result.Status = EFI_SUCCESS;
   } else {
     Prints.push_back(u"pwd: the current directory cannot be determined without a shell\r\n");

@@ -44,10 +44,13 @@ TEST_F(StartupTest, LegacyShellPrintsItsCurrentDirectory) {
   EXPECT_EQ(Fw.CallCount("ShellEnv.CurDir"), 1u);
 }
 
-TEST_F(StartupTest, CurrentShellPrintsItsCurrentDirectory) {
+// The current shell's answer ends its line as the shell's own cd does, so that
+// the next prompt does not cover it; in one print.
+TEST_F(StartupTest, CurrentShellPrintsItsCurrentDirectoryAsALine) {
   Fw.StartCurrentShell();
   EXPECT_EQ(sim::RunImageEntry(Fw), EFI_SUCCESS);
-  EXPECT_EQ(Shown(), "FS0:\\EFI\\Tools");
+  EXPECT_EQ(Shown(), "FS0:\\EFI\\Tools\r\n");
+  EXPECT_EQ(Fw.ConOut().Outputs.size(), 1u) << "one print";
   ASSERT_EQ(Fw.CallCount("Shell.GetCurDir"), 1u);
   EXPECT_EQ(Fw.Calls("Shell.GetCurDir")[0].Target, nullptr) << "no mapping name: the current one";
 }
@@ -164,26 +167,36 @@ TEST_F(StartupTest, NoArgumentSourceRunsNothing) {
 }
 
 // A directory longer than one console print is shown whole, in pieces that
-// each fit; a shorter one in one print.
-TEST_F(StartupTest, LongDirectoriesAreShownWhole) {
-  Fw.StartLegacyShell();
-  for (size_t Length : {1u, 319u, 320u, 321u, 640u, 641u, 1000u}) {
+// each fit; a shorter one in one print, with the current shell's CR LF when
+// both fit, else the line end in a print of its own.
+class LongDirectories : public StartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LongDirectories, AreShownWhole) {
+  const bool Legacy = GetParam();
+  Legacy ? Fw.StartLegacyShell() : Fw.StartCurrentShell();
+  for (size_t Length : {1u, 318u, 319u, 320u, 321u, 640u, 641u, 1000u}) {
     SCOPED_TRACE(Length);
     std::u16string Directory = u"fs0:\\";
     for (size_t Index = Directory.size(); Index < Length; ++Index) {
       Directory += char16_t(u'a' + Index % 26);
     }
-    Fw.Legacy().CurDirAnswer = Directory;
+    (Legacy ? Fw.Legacy().CurDirAnswer : Fw.Shell().CurDirAnswer) = Directory;
     Fw.ConOut().Clear();
     testing::ClearProductState();
     reset_streams_for_testing();
     Fw.Attach();
     EXPECT_EQ(sim::RunImageEntry(Fw), EFI_SUCCESS);
-    EXPECT_EQ(Fw.ConOut().Text, Directory);
-    size_t Prints = Fw.ConOut().Outputs.size();
-    EXPECT_EQ(Prints, (Length + 319) / 320);
+    EXPECT_EQ(Fw.ConOut().Text, Legacy ? Directory : Directory + u"\r\n");
+    size_t Pieces = (Length + 319) / 320;
+    if (!Legacy) Pieces = Length + 2 <= 320 ? 1 : Pieces + 1;
+    EXPECT_EQ(Fw.ConOut().Outputs.size(), Pieces);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shells, LongDirectories, ::testing::Values(false, true),
+                         [](const auto& Info) {
+                           return std::string(Info.param ? "LegacyShell" : "CurrentShell");
+                         });
 
 // Before a mapping is chosen (at the shell's first prompt) the shell has no
 // current directory, and either generation answers null: one line says so,
