@@ -5,21 +5,15 @@
 #pragma once
 
 #include "uefi/arch.h"
+#include "base/compiler_support/wide_division.h"
 #include "uefi/types.h"
 
 #if defined(RT_ARCH_IA32) || defined(RT_ARCH_X64)
 
 namespace rt {
 
-struct UnsignedQuotient64 {
-  UINT64 Quotient;
-  UINT64 Remainder;
-};
-
-struct SignedQuotient64 {
-  INT64 Quotient;
-  INT64 Remainder;
-};
+using UnsignedQuotient64 = DivisionResult<uint64_t>;
+using SignedQuotient64 = DivisionResult<int64_t>;
 
 // Dividend / Divisor and Dividend % Divisor, as C gives them: the quotient
 // rounded toward zero, the remainder with the dividend's sign. A zero divisor

@@ -1,10 +1,12 @@
 // base/compiler_support/float_setup.cpp: the floating-point unit set up for
 // application code, before anything else of the image runs. Linked only into
-// images whose code uses floating point: the compiler makes every object that
-// does refer to _fltused, which float_setup.cpp defines as the pointer to its
-// set-up, in the section run at start-up (RT_FLOAT_SETUP_SECTION) that the
-// image entry walks (entry/image_entry.cpp). An image without floating point
-// holds neither.
+// images that need it: on x86 the compiler makes every object that uses
+// floating point refer to _fltused, which float_setup.cpp defines as the
+// pointer to its set-up, in the section that the image entry walks at start-up
+// (RT_FLOAT_SETUP_SECTION, entry/image_entry.cpp); setjmp refers to it on every
+// architecture. On AArch64 the compiler refers to no _fltused, and the
+// firmware's state needs nothing. An image without floating point holds
+// neither the set-up nor _fltused.
 #pragma once
 
 #include "uefi/uefi.h"

@@ -188,23 +188,22 @@ const float FloatPairs[][2] = {
     {16777216.0f, 1.0f}, {-0.0f, -0.0f}, {3.4e38f, 1e-38f},
 };
 
-void FloatingPoint() {
-  for (const auto& Pair : DoublePairs) {
-    double A = Opaque(Pair[0]), B = Opaque(Pair[1]);
-    uint64_t Bits[2] = {BitsOf(A), BitsOf(B)};
-    Emit("dadd", Bits[0], Bits[1], BitsOf(A + B));
-    Emit("dsub", Bits[0], Bits[1], BitsOf(A - B));
-    Emit("dmul", Bits[0], Bits[1], BitsOf(A * B));
-    Emit("ddiv", Bits[0], Bits[1], BitsOf(A / B));
+// The four operations on each pair, named with the type's letter.
+template <typename T, unsigned Count>
+void Operations(const char* const (&Names)[4], const T (&Pairs)[Count][2]) {
+  for (const auto& Pair : Pairs) {
+    T A = Opaque(Pair[0]), B = Opaque(Pair[1]);
+    const T Results[4] = {A + B, A - B, A * B, A / B};
+    for (int Index = 0; Index < 4; ++Index) Emit(Names[Index], BitsOf(A), BitsOf(B), BitsOf(Results[Index]));
   }
+}
+
+void FloatingPoint() {
+  Operations({"dadd", "dsub", "dmul", "ddiv"}, DoublePairs);
+  Operations({"fadd", "fsub", "fmul", "fdiv"}, FloatPairs);
   for (const auto& Pair : FloatPairs) {
     float A = Opaque(Pair[0]), B = Opaque(Pair[1]);
-    uint64_t Bits[2] = {BitsOf(A), BitsOf(B)};
-    Emit("fadd", Bits[0], Bits[1], BitsOf(A + B));
-    Emit("fsub", Bits[0], Bits[1], BitsOf(A - B));
-    Emit("fmul", Bits[0], Bits[1], BitsOf(A * B));
-    Emit("fdiv", Bits[0], Bits[1], BitsOf(A / B));
-    Emit("float*double", Bits[0], Bits[1], BitsOf(double(A) * double(B) / 3.0));
+    Emit("float*double", BitsOf(A), BitsOf(B), BitsOf(double(A) * double(B) / 3.0));
   }
   // A sum long enough that rounding accumulates: x87 extended precision or a
   // flush of subnormals would change it.
@@ -212,6 +211,73 @@ void FloatingPoint() {
   for (int Index = 1; Index <= 1000; ++Index) Sum += Opaque(1.0) / Index + Opaque(1e-310) * Index;
   Emit("harmonic", 1000, 0, BitsOf(Sum));
 }
+
+// --- __int128, where the machine has it ---------------------------------------------
+
+#if defined(__SIZEOF_INT128__)
+
+using U128 = unsigned __int128;
+using S128 = __int128;
+
+__attribute__((noinline)) U128 Quotient(U128 A, U128 B) { return A / B; }
+__attribute__((noinline)) U128 Remainder(U128 A, U128 B) { return A % B; }
+__attribute__((noinline)) S128 Quotient(S128 A, S128 B) { return A / B; }
+__attribute__((noinline)) S128 Remainder(S128 A, S128 B) { return A % B; }
+
+void Emit128(const char* Name, U128 First, U128 Second, U128 Result) {
+  Line Shown = {};
+  Add(Shown, Name);
+  const U128 Values[] = {First, Second, Result};
+  for (int Index = 0; Index < 3; ++Index) {
+    if (Index == 2) Add(Shown, " =");
+    AddHex(Shown, uint64_t(Values[Index] >> 64));
+    AddHex(Shown, uint64_t(Values[Index]));
+  }
+  Shown.Text[Shown.Length] = 0;
+  EmitLine(Shown.Text);
+}
+
+constexpr U128 Max128 = ~U128(0);
+const U128 Values128[] = {
+    1, 3, 10, Max128, Max128 - 1, U128(1) << 127, (U128(1) << 127) + 1, U128(UINT64_MAX),
+    U128(UINT64_MAX) + 1, (U128(0x0123456789ABCDEF) << 64) | 0xFEDCBA9876543210,
+    (U128(1) << 100) + (U128(1) << 46) + 1, (U128(1) << 77) + (U128(1) << 53),
+    (U128(1) << 90) - (U128(1) << 37) - 1, U128(0xFFFFFFFF) << 64,
+};
+
+void Int128() {
+  for (U128 A : Values128) {
+    for (U128 B : Values128) {
+      Emit128("u128 div", A, B, Quotient(Opaque(A), Opaque(B)));
+      Emit128("u128 rem", A, B, Remainder(Opaque(A), Opaque(B)));
+      if (S128(B) == -1) continue;
+      Emit128("s128 div", A, B, U128(Quotient(S128(Opaque(A)), S128(Opaque(B)))));
+      Emit128("s128 rem", A, B, U128(Remainder(S128(Opaque(A)), S128(Opaque(B)))));
+    }
+    U128 V = Opaque(A);
+    Emit128("u128->double", V, 0, BitsOf(double(V)));
+    Emit128("u128->float", V, 0, BitsOf(float(V)));
+    Emit128("s128->double", V, 0, BitsOf(double(S128(V))));
+    Emit128("s128->float", V, 0, BitsOf(float(S128(V))));
+  }
+  const double Doubles[] = {0.5, 1e19, 1.8446744073709552e19, 1e30, 3.4e38, 1.7e38, 123456789.75};
+  for (double Value : Doubles) {
+    double V = Opaque(Value);
+    float F = Opaque(float(Value));
+    Emit128("double->u128", BitsOf(V), 0, U128(V));
+    Emit128("float->u128", BitsOf(F), 0, U128(F));
+    if (V < 1.7e38) {
+      Emit128("double->s128", BitsOf(-V), 0, U128(S128(-V)));
+      Emit128("float->s128", BitsOf(-F), 0, U128(S128(-F)));
+    }
+  }
+}
+
+#else
+
+void Int128() {}
+
+#endif
 
 // --- large frames ------------------------------------------------------------------
 
@@ -347,6 +413,7 @@ void RunArithmeticCases(void (*Emit)(const char* Line)) {
   IntegerSweep();
   Conversions();
   FloatingPoint();
+  Int128();
   Frames();
   JumpAcross(42);
   JumpAcross(0);

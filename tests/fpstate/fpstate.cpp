@@ -6,7 +6,7 @@
 //
 //   IA32, X64: CR0.EM=0 CR0.MP=1 CR0.TS=0 CR0.NE=1 CR4.OSFXSR=1 CR4.OSXMMEXCPT=1
 //              CR4.OSXSAVE=0 FCW=0x027F MXCSR=0x1F80
-//   AArch64:   EL=1 CPACR_EL1.FPEN=3 FPCR=0x0
+//   AArch64:   EL=0x1 CPACR_EL1.FPEN=0x3 FPCR=0x00000000
 //
 // A register that would fault in the state found (the x87 control word while
 // CR0.EM or CR0.TS is set, MXCSR without CR4.OSFXSR, FPCR with FP trapped) is
@@ -29,22 +29,20 @@ void Add(Line& Into, const char* Text) {
   }
 }
 
-void AddHex(Line& Into, UINT64 Value) {
-  char Digits[19] = {'0', 'x'};
-  UINTN Count = 0;
-  for (UINT64 Rest = Value; Count == 0 || Rest != 0; Rest >>= 4) ++Count;
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    UINTN Nibble = UINTN(Value >> (4 * (Count - 1 - Index))) & 0xF;
-    Digits[2 + Index] = char(Nibble < 10 ? '0' + Nibble : 'A' + Nibble - 10);
+// Value in Digits hexadecimal digits, with its 0x.
+void AddHex(Line& Into, UINT64 Value, int Digits) {
+  Add(Into, "0x");
+  for (int Index = Digits - 1; Index >= 0; --Index) {
+    char Digit[2] = {"0123456789ABCDEF"[(Value >> (4 * Index)) & 0xF], 0};
+    Add(Into, Digit);
   }
-  Add(Into, Digits);
 }
 
-void AddField(Line& Into, const char* Name, UINT64 Value) {
+void AddField(Line& Into, const char* Name, UINT64 Value, int Digits) {
   if (Into.Length != 0) Add(Into, " ");
   Add(Into, Name);
   Add(Into, "=");
-  AddHex(Into, Value);
+  AddHex(Into, Value, Digits);
 }
 
 void AddBit(Line& Into, const char* Name, UINTN Register, unsigned Bit) {
@@ -77,14 +75,14 @@ void Probe(Line& Shown) {
   if (X87) {
     UINT16 ControlWord = 0;
     __asm__ volatile("fnstcw %0" : "=m"(ControlWord));
-    AddField(Shown, "FCW", ControlWord);
+    AddField(Shown, "FCW", ControlWord, 4);
   } else {
     AddUnread(Shown, "FCW");
   }
   if (X87 && ((Cr4 >> 9) & 1) != 0) {
     UINT32 Mxcsr = 0;
     __asm__ volatile("stmxcsr %0" : "=m"(Mxcsr));
-    AddField(Shown, "MXCSR", Mxcsr);
+    AddField(Shown, "MXCSR", Mxcsr, 4);
   } else {
     AddUnread(Shown, "MXCSR");
   }
@@ -97,13 +95,13 @@ void Probe(Line& Shown) {
   UINT64 Level;
   __asm__ volatile("mrs %0, CurrentEL" : "=r"(Level));
   Level = (Level >> 2) & 3;
-  AddField(Shown, "EL", Level);
+  AddField(Shown, "EL", Level, 1);
   bool Enabled = false;
   if (Level == 1) {
     UINT64 Cpacr;
     __asm__ volatile("mrs %0, CPACR_EL1" : "=r"(Cpacr));
     UINT64 Fpen = (Cpacr >> 20) & 3;
-    AddField(Shown, "CPACR_EL1.FPEN", Fpen);
+    AddField(Shown, "CPACR_EL1.FPEN", Fpen, 1);
     Enabled = Fpen == 3;
   } else if (Level == 2) {
     UINT64 Cptr;
@@ -114,7 +112,7 @@ void Probe(Line& Shown) {
   if (Enabled) {
     UINT64 Fpcr;
     __asm__ volatile(".arch_extension fp\n mrs %0, fpcr" : "=r"(Fpcr));
-    AddField(Shown, "FPCR", Fpcr);
+    AddField(Shown, "FPCR", Fpcr, 8);
   } else {
     AddUnread(Shown, "FPCR");
   }
