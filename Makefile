@@ -149,6 +149,34 @@ $(foreach arch,$(ARCHS),$(eval $(call enrol_rules,$(arch))))
 
 enrol: $(ARCHS:%=$(BUILD)/enrol-%.efi)
 
+# --- the floating-point state probe (test code) ---------------------------------
+# Prints the floating-point state that the firmware starts an application in.
+
+.PHONY: fpstate
+FPSTATE_OBJS := tests/fpstate/fpstate.o base/intrinsics.o
+
+define fpstate_rules
+$(BUILD)/fpstate-$(1).efi: $(FPSTATE_OBJS:%=$(BUILD)/obj-$(1)/%)
+	$(LLD_LINK) $(TEST_LDFLAGS) /entry:FpStateEntry /out:$$@ $$^
+endef
+$(foreach arch,$(ARCHS),$(eval $(call fpstate_rules,$(arch))))
+
+fpstate: $(ARCHS:%=$(BUILD)/fpstate-%.efi)
+
+# --- the arithmetic test application (test code) --------------------------------
+# 64-bit arithmetic, conversions, floating point, large frames and setjmp
+# (tests/arith), built on the kit by its own Makefile as any application is.
+
+.PHONY: arith
+define arith_rules
+$(BUILD)/arith-$(1).efi: kit FORCE
+	$(Q)$$(MAKE) -s --no-print-directory -C tests/arith KIT=$(CURDIR)/$(KIT) \
+	  BUILD=$(CURDIR)/$(BUILD) ARCH=$(1) V=$(V) $(CURDIR)/$$@
+endef
+$(foreach arch,$(ARCHS),$(eval $(call arith_rules,$(arch))))
+
+arith: $(ARCHS:%=$(BUILD)/arith-%.efi)
+
 # --- the conformance application (test code) ---------------------------------
 # The conformance checks' own main (tests/conformance) on the kit's runtime
 # library: build/conformance-<arch>.efi.
@@ -176,7 +204,7 @@ host32 host64: deps
 # The fault sweeps print one "sweep: ..." line each into the test logs; check
 # shows them all at the end.
 check: deps
-	$(MAKE) --no-print-directory images launchers enrol
+	$(MAKE) --no-print-directory images launchers enrol fpstate arith
 	$(MAKE) --no-print-directory conformance
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure

@@ -1,5 +1,6 @@
 #include "entry/image_entry.h"
 
+#include "base/compiler_support/float_setup.h"
 #include "base/firmware.h"
 #include "shell/shell_context.h"
 
@@ -21,6 +22,24 @@ using Destructor = EFI_STATUS (*)(EFI_HANDLE);
 constexpr Constructor ConstructorList[] = {RecordFirmwareContext, ShellConstructor};
 constexpr Destructor DestructorList[] = {ReleaseShell};
 
+#if defined(RT_IMAGE_BUILD)
+// The markers around the floating-point set-up (base/compiler_support/
+// float_setup.h), which an image holds only when its code uses floating
+// point. Distinct values, so that the linker folds neither into the other.
+__attribute__((section(RT_FLOAT_SETUP_SECTION("a")))) constexpr UINTN FloatSetUpBegin = 1;
+__attribute__((section(RT_FLOAT_SETUP_SECTION("z")))) constexpr UINTN FloatSetUpEnd = 2;
+
+EFI_STATUS RunFloatSetUp(EFI_SYSTEM_TABLE* SystemTable) {
+  auto* SetUp = reinterpret_cast<const FloatSetUp*>(&FloatSetUpBegin + 1);
+  for (; SetUp < reinterpret_cast<const FloatSetUp*>(&FloatSetUpEnd); ++SetUp) {
+    if (*SetUp == nullptr) continue;
+    EFI_STATUS Status = (*SetUp)(SystemTable);
+    if (Status != EFI_SUCCESS) return Status;
+  }
+  return EFI_SUCCESS;
+}
+#endif
+
 }  // namespace
 
 EFI_STATUS RunConstructorList(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
@@ -33,6 +52,9 @@ VOID RunDestructorList(EFI_HANDLE ImageHandle) {
 }
 
 EFI_STATUS ImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
+#if defined(RT_IMAGE_BUILD)
+  if (EFI_STATUS Status = RunFloatSetUp(SystemTable); Status != EFI_SUCCESS) return Status;
+#endif
   (void)RunConstructorList(ImageHandle, SystemTable);
   EFI_STATUS Status = ShellEntry(ImageHandle, SystemTable);
   RunDestructorList(ImageHandle);

@@ -84,7 +84,7 @@ define rt_app_rules
 $(call rt_objects,$(1)): $(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
 	@mkdir -p $$(@D)
 	@echo "  CXX   $(1) $$<"
-	$(RT_Q)$(call rt_compile,$(1)) -I$(RT_KIT)/include -MMD -MP -c $$< -o $$@
+	$(RT_Q)$(call rt_compile_float,$(1)) -I$(RT_KIT)/include -MMD -MP -c $$< -o $$@
 
 # The entry is looked for before the link, so that its absence is said in one
 # line; a failed image check leaves no image behind.

@@ -43,13 +43,20 @@ RT_MAIN_ia32    := ?main@rt@@YAHIPAPA_S@Z
 RT_MAIN_x64     := ?main@rt@@YAH_KPEAPEA_S@Z
 RT_MAIN_aa64    := ?main@rt@@YAH_KPEAPEA_S@Z
 
-# Floating point, per architecture: what code that computes with float and
-# double is compiled with in place of -mgeneral-regs-only (the library's
-# floating-point parts: libc/math/ and every *_float.cpp). Provisional until
-# the state each firmware leaves an application is measured.
-RT_APP_FLAGS_ia32 := -msse2 -mfpmath=sse
-RT_APP_FLAGS_x64  :=
-RT_APP_FLAGS_aa64 :=
+# What application code is compiled with in place of the runtime's
+# -mgeneral-regs-only (and the library's floating-point parts, libc/math/ and
+# every *_float.cpp, with it): the floating-point unit each architecture's
+# firmware leaves usable, and stack probes. Measured on the firmware
+# (tests/fpstate): OVMF starts applications with SSE enabled (CR4.OSFXSR),
+# U-Boot on x86 with it off, which the start-up then turns on
+# (base/compiler_support/float_setup.cpp); AAVMF and U-Boot leave FP and SIMD
+# enabled. So: SSE2 for float and double on IA32 (not x87, whose results would
+# differ from every other machine's) and X64, FP/SIMD on AArch64. Frames larger
+# than a page call __chkstk, which touches each page in order, so that a guard
+# page below the stack is met rather than stepped over.
+RT_APP_FLAGS_ia32 := -msse2 -mfpmath=sse -mstack-arg-probe
+RT_APP_FLAGS_x64  := -msse2 -mstack-arg-probe
+RT_APP_FLAGS_aa64 := -mstack-arg-probe
 
 # The compile command for architecture $(1), and its floating-point form.
 rt_compile = $(CLANG) --target=$(RT_TARGET_$(1)) $(RT_EXTRA_$(1)) $(RT_CXXFLAGS)
