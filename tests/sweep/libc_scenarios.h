@@ -197,5 +197,7 @@ extern const Scenario FstatConsole;
 extern const Scenario FreopenRegular;
 extern const Scenario FreopenStdout;
 extern const Scenario TzsetTwice;
+extern const Scenario MallocFirstBlocks;
+extern const Scenario ReallocDoubling;
 
 }  // namespace rt::libc_sweep
