@@ -13,7 +13,7 @@
 
 #include "libc/include/errno.h"
 #include "libc/runtime_block.h"
-#include "libc/stdlib/heap.h"
+#include "libc/stdlib/malloc.h"
 #include "libc/streams.h"
 #include "shell/file_ops.h"
 #include "shell/shell_context.h"

@@ -8,7 +8,6 @@
 
 #include "sweep/libc_scenarios.h"
 
-#include "libc/stdlib/heap.h"
 #include "libc/stdlib/malloc.h"
 #include "libc/string/strdup.h"
 

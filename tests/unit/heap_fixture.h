@@ -16,7 +16,6 @@
 
 #include "libc/include/errno.h"
 #include "libc/runtime_block.h"
-#include "libc/stdlib/heap.h"
 #include "libc/stdlib/malloc.h"
 
 namespace rt {
