@@ -19,7 +19,7 @@
 #include "libc/stdlib/malloc.h"
 
 namespace rt {
-namespace testing_support {
+namespace heap_testing {
 
 enum class PoolAlignment { Host, EightPastSixteen };
 
@@ -111,5 +111,5 @@ class HeapTest : public HeapFixture, public ::testing::TestWithParam<PoolAlignme
   void TearDown() override { StopHeap(); }
 };
 
-}  // namespace testing_support
+}  // namespace heap_testing
 }  // namespace rt

@@ -18,7 +18,7 @@
 namespace rt {
 namespace {
 
-using namespace testing_support;
+using namespace heap_testing;
 
 struct TraceCase {
   const char* What;

@@ -16,7 +16,7 @@
 namespace rt {
 namespace {
 
-using namespace testing_support;
+using namespace heap_testing;
 
 void Fill(void* Block, size_t Size, UINT8 Seed) {
   auto* Bytes = static_cast<UINT8*>(Block);
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(Pools, HeapTest,
 namespace rt {
 namespace {
 
-using namespace testing_support;
+using namespace heap_testing;
 
 // What the run's release gives back, and when.
 class HeapReleaseTest : public HeapFixture, public ::testing::Test {
