@@ -88,8 +88,8 @@ VOID forget_heap() {
   heap_release_hook = nullptr;
 }
 
-// Sixteen-byte steps up to 128, then four classes to each doubling: a block
-// wastes at most a fifth of itself.
+// Sixteen-byte steps up to 128, then four classes to each doubling, so that
+// past 128 bytes a block wastes less than a fifth of itself.
 constexpr size_t class_size_of(size_t index) {
   if (index < 8) return (index + 1) * 16;
   const size_t step = index - 8;
