@@ -6,6 +6,7 @@
 namespace rt {
 
 constinit RuntimeBlock* runtime_block = nullptr;
+constinit heap_release_function heap_release_hook = nullptr;
 
 BOOLEAN CreateRuntimeBlock() {
   runtime_block = static_cast<RuntimeBlock*>(PoolAllocateZeroed(sizeof(RuntimeBlock)));
@@ -21,6 +22,9 @@ BOOLEAN CreateRuntimeBlock() {
 VOID ReleaseRuntimeBlock() {
   // The hook flushes the streams, which still need the block.
   if (runtime_block->exit_hook != nullptr) runtime_block->exit_hook();
+  // After the streams, whose buffers may be heap blocks: the firmware gets
+  // back everything the program left allocated.
+  if (heap_release_hook != nullptr) heap_release_hook();
   (void)PoolFree(runtime_block);
 }
 

@@ -53,9 +53,15 @@ struct RuntimeBlock {
 // Set by CreateRuntimeBlock; not cleared when the block is freed.
 extern constinit RuntimeBlock* runtime_block;
 
+// Set by the allocator when it takes memory from the firmware, cleared when it
+// gives everything back; null while it holds nothing. Called through this
+// pointer, so that an image whose program never allocates links no allocator.
+using heap_release_function = VOID (*)();
+extern constinit heap_release_function heap_release_hook;
+
 // TRUE when the block exists afterwards.
 BOOLEAN CreateRuntimeBlock();
-// Runs the exit hook when one is set, then frees the block.
+// Runs the exit hook when one is set, then the heap's release, then frees the block.
 VOID ReleaseRuntimeBlock();
 
 }  // namespace rt

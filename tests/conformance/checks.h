@@ -35,6 +35,7 @@ void WriteCheck(int Fd, const char* Label, const char* Text, UINT32 Count);
 void SizeCheck(int Fd, const char* Label, bool OnVolume = true);
 
 // The families, in the order Run runs them.
+void HeapCalls();
 void OpenMatrix();
 void FileCalls();
 void DirectoryCalls();

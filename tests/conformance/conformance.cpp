@@ -1,5 +1,5 @@
 // The conformance application: the C library used as an application uses it,
-// on files, directories, consoles and time, with one report line per check.
+// on files, directories, consoles, memory and time, with one report line per check.
 // It runs in a scratch directory that its test made, and leaves it as it found
 // it. Started with the argument "tz", it runs only the checks whose results
 // depend on the "TZ" setting (the test sets "TZ" for that run); with "glyphs",
@@ -37,6 +37,7 @@ int Run(UINTN Argc, CHAR16** Argv) {
   Token("streams=%a", stdout->file_number == 1 && stderr->file_number == 2 ? "ready" : "broken");
   End();
   if (!TimeOnly) {
+    HeapCalls();
     OpenMatrix();
     FileCalls();
     DirectoryCalls();

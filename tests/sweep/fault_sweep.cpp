@@ -13,6 +13,7 @@
 
 #include "libc/include/errno.h"
 #include "libc/runtime_block.h"
+#include "libc/stdlib/malloc.h"
 #include "libc/streams.h"
 #include "shell/file_ops.h"
 #include "shell/shell_context.h"
@@ -276,6 +277,7 @@ void ResetProductState() {
   last_efi_status = EFI_SUCCESS;
   reset_streams_for_testing();
   reset_time_state_for_tests();
+  reset_heap_for_testing();
 }
 
 }  // namespace sweep

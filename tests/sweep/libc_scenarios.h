@@ -216,5 +216,7 @@ extern const Scenario FreopenRegular;
 extern const Scenario FreopenStdout;
 extern const Scenario TzsetTwice;
 extern const Scenario CloseAtExit;
+extern const Scenario MallocFirstBlocks;
+extern const Scenario ReallocDoubling;
 
 }  // namespace rt::libc_sweep

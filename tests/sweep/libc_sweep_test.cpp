@@ -1,5 +1,5 @@
 // The C library's calls that a program makes first (open, write, fstat, freopen,
-// fflush, tzset) under both shell generations, with every allocation and every
+// fflush, tzset, malloc and its kin) under both shell generations, with every allocation and every
 // firmware and shell call that the call makes failing in turn, once or from
 // then on. Each scenario (libc_scenarios.h) states what its call must give for
 // each failure: the result, errno and last_efi_status the call gives for it,
@@ -14,9 +14,10 @@ namespace {
 
 const std::string Width = std::to_string(8 * sizeof(void*)) + "-bit";
 
-const Scenario* const Scenarios[] = {&OpenCreate,     &OpenTruncate,  &WriteFile,  &WriteAppend,
-                                     &WriteConsole,   &FlushAll,      &FstatFile,  &FstatConsole,
-                                     &FreopenRegular, &FreopenStdout, &TzsetTwice, &CloseAtExit};
+const Scenario* const Scenarios[] = {
+    &OpenCreate,   &OpenTruncate,   &WriteFile,     &WriteAppend,       &WriteConsole,
+    &FlushAll,     &FstatFile,      &FstatConsole,  &FreopenRegular,    &FreopenStdout,
+    &TzsetTwice,   &CloseAtExit,    &MallocFirstBlocks, &ReallocDoubling};
 
 // --- running them -----------------------------------------------------------
 
