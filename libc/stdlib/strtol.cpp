@@ -1,0 +1,85 @@
+// One parser for the four widths: white space, a sign, the base's prefix, then
+// digits accumulated as an unsigned magnitude against the width's limit. Out of
+// range gives the clamped value and ERANGE, a base other than 0 and 2..36 gives
+// 0 and EINVAL, and no digits give 0 with *end at the text's start.
+#include "libc/stdlib/strtol.h"
+
+#include <limits.h>
+
+#include "libc/ctype/ctype.h"
+#include "libc/include/errno.h"
+
+namespace rt {
+namespace {
+
+using magnitude = unsigned long long;
+
+// The digit's value, or 36 for a byte that is no digit in any base.
+inline unsigned digit_value(unsigned char byte) {
+  if (unsigned(byte - '0') < 10u) return unsigned(byte - '0');
+  const unsigned letter = (byte | 0x20u) - 'a';
+  return letter < 26u ? letter + 10 : 36;
+}
+
+// Where the digits start, with the base that a prefix or base 0 settles.
+const unsigned char* skip_prefix(const unsigned char* cursor, int& base) {
+  const bool hex_prefix = cursor[0] == '0' && (cursor[1] | 0x20) == 'x' && digit_value(cursor[2]) < 16;
+  if ((base == 0 || base == 16) && hex_prefix) {
+    base = 16;
+    return cursor + 2;
+  }
+  if (base == 0) base = cursor[0] == '0' ? 8 : 10;
+  return cursor;
+}
+
+// The value (two's complement for a negative one) clamped to [-limit-1, limit]
+// when is_signed, else to [0, limit] before a '-' negates it.
+magnitude parse(const char* text, char** end, int base, magnitude limit, bool is_signed) {
+  if (base < 0 || base == 1 || base > 36) {
+    errno = EINVAL;
+    return 0;
+  }
+  const auto* cursor = reinterpret_cast<const unsigned char*>(text);
+  while (isspace(*cursor)) ++cursor;
+  const bool negative = *cursor == '-';
+  if (*cursor == '-' || *cursor == '+') ++cursor;
+  cursor = skip_prefix(cursor, base);
+  const unsigned char* const first = cursor;
+  const magnitude ceiling = is_signed && negative ? limit + 1 : limit;
+  magnitude value = 0;
+  bool overflow = false;
+  for (unsigned digit; (digit = digit_value(*cursor)) < unsigned(base); ++cursor) {
+    overflow = overflow || __builtin_mul_overflow(value, magnitude(base), &value) ||
+               __builtin_add_overflow(value, digit, &value) || value > ceiling;
+  }
+  if (end != nullptr) *end = const_cast<char*>(cursor == first ? text : reinterpret_cast<const char*>(cursor));
+  if (overflow) {
+    errno = ERANGE;
+    return is_signed && negative ? magnitude(0) - ceiling : ceiling;
+  }
+  return negative ? magnitude(0) - value : value;
+}
+
+}  // namespace
+
+long strtol(const char* __restrict text, char** __restrict end, int base) {
+  return long(parse(text, end, base, LONG_MAX, true));
+}
+
+unsigned long strtoul(const char* __restrict text, char** __restrict end, int base) {
+  return (unsigned long)parse(text, end, base, ULONG_MAX, false);
+}
+
+long long strtoll(const char* __restrict text, char** __restrict end, int base) {
+  return (long long)parse(text, end, base, LLONG_MAX, true);
+}
+
+unsigned long long strtoull(const char* __restrict text, char** __restrict end, int base) {
+  return parse(text, end, base, ULLONG_MAX, false);
+}
+
+int atoi(const char* text) { return int(strtol(text, nullptr, 10)); }
+long atol(const char* text) { return strtol(text, nullptr, 10); }
+long long atoll(const char* text) { return strtoll(text, nullptr, 10); }
+
+}  // namespace rt
