@@ -1,6 +1,6 @@
 // A negative wchar_t (signed on some hosts) converts to a value above U+10FFFF,
-// which has no encoding. Failures give -1 (size_t(-1) for the string forms) and set EILSEQ; an
-// incomplete character within the bytes given is an invalid one.
+// which has no encoding. Failures give -1 (size_t(-1) for the string forms)
+// and set EILSEQ.
 #include "libc/stdlib/multibyte.h"
 
 #include "libc/include/errno.h"
@@ -12,27 +12,48 @@ namespace {
 constexpr char32_t Unicode = 0x10FFFF;
 constexpr char32_t WideMax = __WCHAR_MAX__ < Unicode ? char32_t(__WCHAR_MAX__) : Unicode;
 
+// What a lead byte starts (RFC 3629's table): the length, and the range of
+// the second byte, which rules out overlong forms, surrogates and values past
+// U+10FFFF; count 0 for a byte that starts nothing.
+struct lead_rule {
+  int count;
+  unsigned char low, high;
+};
+
+constexpr lead_rule rule_of(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (lead == 0xED) return {3, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
 // The bytes of the character at text (at most length), its value through
-// character: 0 for the terminator, -1 for no valid character.
+// character: 0 for the terminator, -1 for an invalid sequence, -2 for a valid
+// start cut short by length.
 int decode(const unsigned char* text, size_t length, char32_t& character) {
-  if (length == 0) return -1;
+  if (length == 0) return -2;
   const unsigned char lead = text[0];
   if (!locale_is_utf8() || lead < 0x80) {
     character = lead;
     return lead != 0 ? 1 : 0;
   }
-  const int count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (count == 0 || size_t(count) > length) return -1;
-  constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t value = lead & (0x7F >> count);
-  for (int index = 1; index < count; ++index) {
+  const lead_rule rule = rule_of(lead);
+  if (rule.count == 0) return -1;
+  char32_t value = lead & (0x7F >> rule.count);
+  for (int index = 1; index < rule.count; ++index) {
+    if (size_t(index) == length) return -2;
     if ((text[index] & 0xC0) != 0x80) return -1;
     value = value << 6 | (text[index] & 0x3F);
   }
-  const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-  if (value < Smallest[count] || surrogate || value > WideMax) return -1;
+  // The second byte's range only once the character is whole, so that a
+  // start cut short is incomplete rather than invalid, as glibc sees it.
+  if (text[1] < rule.low || text[1] > rule.high || value > WideMax) return -1;
   character = value;
-  return count;
+  return rule.count;
 }
 
 // The bytes of character at text (room for 4), or -1 when it has no encoding.
@@ -63,7 +84,9 @@ int mbtowc(wchar_t* __restrict character, const char* __restrict text, size_t le
   char32_t value = 0;
   const int count = decode(reinterpret_cast<const unsigned char*>(text), length, value);
   if (count < 0) {
-    errno = EILSEQ;
+    // A character cut short by length is no character, but no bad sequence
+    // either: errno stays, as glibc leaves it.
+    if (count == -1) errno = EILSEQ;
     return -1;
   }
   if (character != nullptr) *character = wchar_t(value);

@@ -36,6 +36,7 @@ const unsigned char* skip_prefix(const unsigned char* cursor, int& base) {
 // when is_signed, else to [0, limit] before a '-' negates it.
 magnitude parse(const char* text, char** end, int base, magnitude limit, bool is_signed) {
   if (base < 0 || base == 1 || base > 36) {
+    if (end != nullptr) *end = const_cast<char*>(text);  // no conversion
     errno = EINVAL;
     return 0;
   }

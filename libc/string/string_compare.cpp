@@ -30,8 +30,9 @@ int strncmp(const char* first, const char* second, size_t length) {
 int strcoll(const char* first, const char* second) { return strcmp(first, second); }
 
 size_t strxfrm(char* __restrict destination, const char* __restrict source, size_t length) {
+  // What fits, as glibc does; a result of length or more says it was cut.
   const size_t needed = strlen(source);
-  if (needed < length) memcpy(destination, source, needed + 1);
+  memcpy(destination, source, needed < length ? needed + 1 : length);
   return needed;
 }
 
