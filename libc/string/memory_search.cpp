@@ -38,7 +38,12 @@ RT_NO_LIBCALLS int memcmp(const void* first, const void* second, size_t length) 
 #if defined(RT_UNALIGNED_WORDS)
   if (length < Bytes) return compare_bytes(a, b, length);
   size_t done = 0;
-  for (; done + Bytes <= length; done += Bytes) {
+  for (; done + 2 * Bytes <= length; done += 2 * Bytes) {
+    const Word x = word::Load(a + done), y = word::Load(b + done);
+    const Word x2 = word::Load(a + done + Bytes), y2 = word::Load(b + done + Bytes);
+    if (((x ^ y) | (x2 ^ y2)) != 0) return x != y ? rank(x, y) : rank(x2, y2);
+  }
+  if (done + Bytes <= length) {
     const Word x = word::Load(a + done), y = word::Load(b + done);
     if (x != y) return rank(x, y);
   }
@@ -68,14 +73,10 @@ RT_WORD_READS void* memchr(const void* memory, int value, size_t length) {
   const uintptr_t end = uintptr_t(start) + (length < room ? length : room);
   const Word pattern = word::Broadcast(static_cast<unsigned char>(value));
   const unsigned char* cursor = word::AlignDown(start);
-  Word marks = word::ZeroBytes((word::LoadAligned(cursor) ^ pattern) | word::BelowStart(start));
-  while (marks == 0) {
-    cursor += Bytes;
-    if (uintptr_t(cursor) >= end) return nullptr;
-    marks = word::ZeroBytes(word::LoadAligned(cursor) ^ pattern);
-  }
-  const unsigned char* found = cursor + word::FirstMarked(marks);
-  return uintptr_t(found) < end ? const_cast<unsigned char*>(found) : nullptr;
+  const Word first = word::ZeroBytes((word::LoadAligned(cursor) ^ pattern) | word::BelowStart(start));
+  auto marks = [pattern](Word data) { return word::ZeroBytes(data ^ pattern); };
+  const unsigned char* found = first != 0 ? cursor + word::FirstMarked(first) : word::FindMarked(cursor, end, marks);
+  return found != nullptr && uintptr_t(found) < end ? const_cast<unsigned char*>(found) : nullptr;
 }
 
 RT_NO_LIBCALLS void* memccpy(void* __restrict destination, const void* __restrict source, int value,

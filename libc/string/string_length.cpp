@@ -9,12 +9,11 @@ namespace rt {
 
 RT_WORD_READS size_t strlen(const char* string) {
   const unsigned char* cursor = word::AlignDown(string);
-  word::Word marks = word::ZeroBytes(word::LoadAligned(cursor) | word::BelowStart(string));
-  while (marks == 0) {
-    cursor += word::Bytes;
-    marks = word::ZeroBytes(word::LoadAligned(cursor));
-  }
-  return size_t(cursor + word::FirstMarked(marks) - reinterpret_cast<const unsigned char*>(string));
+  const auto* start = reinterpret_cast<const unsigned char*>(string);
+  const word::Word first = word::ZeroBytes(word::LoadAligned(cursor) | word::BelowStart(string));
+  const unsigned char* end =
+      first != 0 ? cursor + word::FirstMarked(first) : word::FindMarked(cursor, UINTPTR_MAX, word::ZeroBytes);
+  return size_t(end - start);
 }
 
 size_t strnlen(const char* string, size_t limit) {

@@ -46,14 +46,11 @@ RT_WORD_READS char* strchr(const char* string, int value) {
   const auto wanted = static_cast<unsigned char>(value);
   const word::Word pattern = word::Broadcast(wanted), below = word::BelowStart(string);
   const unsigned char* cursor = word::AlignDown(string);
-  word::Word data = word::LoadAligned(cursor);
-  word::Word marks = word::ZeroBytes(data | below) | word::ZeroBytes((data ^ pattern) | below);
-  while (marks == 0) {
-    cursor += word::Bytes;
-    data = word::LoadAligned(cursor);
-    marks = word::ZeroBytes(data) | word::ZeroBytes(data ^ pattern);
-  }
-  const unsigned char* found = cursor + word::FirstMarked(marks);
+  const word::Word data = word::LoadAligned(cursor);
+  const word::Word first = word::ZeroBytes(data | below) | word::ZeroBytes((data ^ pattern) | below);
+  auto marks = [pattern](word::Word data) { return word::ZeroBytes(data) | word::ZeroBytes(data ^ pattern); };
+  const unsigned char* found =
+      first != 0 ? cursor + word::FirstMarked(first) : word::FindMarked(cursor, UINTPTR_MAX, marks);
   return *found == wanted ? reinterpret_cast<char*>(const_cast<unsigned char*>(found)) : nullptr;
 }
 

@@ -16,6 +16,9 @@
 #define RT_NO_LIBCALLS __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
 
+// The short paths of the primitives, which a call of their own would slow.
+#define RT_ALWAYS_INLINE __attribute__((always_inline)) inline
+
 // Text is read a word at a time at addresses that are multiples of the word,
 // so that a read never reaches into another page; the bytes of such a word past
 // the terminator are never used, which the address sanitizer of the host tests
@@ -69,6 +72,25 @@ inline const unsigned char* AlignDown(const void* Address) {
 inline Word BelowStart(const void* Address) {
   const unsigned Shift = unsigned(uintptr_t(Address) & (Bytes - 1)) * 8;
   return (Word(1) << Shift) - 1;
+}
+
+// The first marked byte after the aligned word at cursor, which holds none:
+// pairs of words at addresses that are multiples of a pair, so that no read
+// crosses into another page either. Null once the words reach limit unmarked.
+template <typename Marker>
+RT_WORD_READS inline const unsigned char* FindMarked(const unsigned char* cursor, uintptr_t limit, Marker marks) {
+  cursor += Bytes;
+  if ((uintptr_t(cursor) & Bytes) != 0) {
+    if (uintptr_t(cursor) >= limit) return nullptr;
+    const Word found = marks(LoadAligned(cursor));
+    if (found != 0) return cursor + FirstMarked(found);
+    cursor += Bytes;
+  }
+  for (;; cursor += 2 * Bytes) {
+    if (uintptr_t(cursor) >= limit) return nullptr;
+    const Word low = marks(LoadAligned(cursor)), high = marks(LoadAligned(cursor + Bytes));
+    if ((low | high) != 0) return low != 0 ? cursor + FirstMarked(low) : cursor + Bytes + FirstMarked(high);
+  }
 }
 
 }  // namespace rt::word

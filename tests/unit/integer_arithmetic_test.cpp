@@ -1,0 +1,39 @@
+// abs and div for every width against the host, signs and extremes included
+// (the quotient truncates toward zero, the remainder takes the numerator's sign).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <climits>
+
+#include "host_compat.h"
+#include "libc/stdlib/integer_arithmetic.h"
+
+namespace {
+
+TEST(IntegerArithmetic, AbsAndDivMatchTheHostForEverySignAndExtreme) {
+  const long long Numerators[] = {0, 1, -1, 7, -7, 13, -13, INT_MAX, INT_MIN + 1, LLONG_MAX, LLONG_MIN + 1};
+  const long long Denominators[] = {1, -1, 2, -2, 3, -3, 7, -7, INT_MAX, INT_MIN};
+  for (long long N : Numerators) {
+    EXPECT_EQ(rt::llabs(N), ::llabs(N)) << N;
+    EXPECT_EQ(rt::labs(long(N)), ::labs(long(N))) << N;
+    if (N >= INT_MIN + 1 && N <= INT_MAX) EXPECT_EQ(rt::abs(int(N)), ::abs(int(N))) << N;
+    for (long long D : Denominators) {
+      const rt::lldiv_t Ours = rt::lldiv(N, D);
+      const ::lldiv_t Host = ::lldiv(N, D);
+      EXPECT_EQ(Ours.quot, Host.quot) << N << " / " << D;
+      EXPECT_EQ(Ours.rem, Host.rem) << N << " % " << D;
+      const rt::ldiv_t OursL = rt::ldiv(long(N), long(D));
+      const ::ldiv_t HostL = ::ldiv(long(N), long(D));
+      EXPECT_EQ(OursL.quot, HostL.quot) << N << " / " << D;
+      EXPECT_EQ(OursL.rem, HostL.rem) << N << " % " << D;
+      if (N >= INT_MIN + 1 && N <= INT_MAX) {
+        const rt::div_t OursI = rt::div(int(N), int(D));
+        const ::div_t HostI = ::div(int(N), int(D));
+        EXPECT_EQ(OursI.quot, HostI.quot) << N << " / " << D;
+        EXPECT_EQ(OursI.rem, HostI.rem) << N << " % " << D;
+      }
+    }
+  }
+}
+
+}  // namespace
