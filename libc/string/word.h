@@ -27,7 +27,8 @@
 
 // x86 loads and stores words at any address at full speed; AArch64 code is
 // built for strict alignment, so only aligned words are touched there.
-#if defined(RT_ARCH_IA32) || defined(RT_ARCH_X64)
+// RT_STRICT_ALIGNMENT builds the AArch64 form on x86, for the host tests.
+#if (defined(RT_ARCH_IA32) || defined(RT_ARCH_X64)) && !defined(RT_STRICT_ALIGNMENT)
 #define RT_UNALIGNED_WORDS 1
 #endif
 

@@ -2,7 +2,9 @@
 // cases: random lengths (short, medium and past the `rep movsb` threshold) at
 // every alignment of both addresses, inside an arena whose bytes outside the
 // destination are canaries. Sources are heap blocks of their exact size, so
-// that the address sanitizer sees any read past them.
+// that the address sanitizer sees any read past them. The copies and memcmp
+// run in both forms: x86's, and AArch64's strict-alignment one built for the
+// host (namespace rt_strict).
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -16,7 +18,30 @@
 #include "libc/string/string_length.h"
 #include "libc/string/string_search.h"
 
+// The strict-alignment build of libc/string/memory_copy.cpp and memory_search.cpp.
+namespace rt_strict {
+void* memcpy(void* destination, const void* source, size_t length);
+void* memmove(void* destination, const void* source, size_t length);
+void* memset(void* destination, int value, size_t length);
+int memcmp(const void* first, const void* second, size_t length);
+}  // namespace rt_strict
+
 namespace {
+
+struct Form {
+  const char* Name;
+  void* (*Memcpy)(void*, const void*, size_t);
+  void* (*Memmove)(void*, const void*, size_t);
+  void* (*Memset)(void*, int, size_t);
+  int (*Memcmp)(const void*, const void*, size_t);
+};
+
+const Form Forms[] = {
+    {"Native", rt::memcpy, rt::memmove, rt::memset, rt::memcmp},
+    {"StrictAlignment", rt_strict::memcpy, rt_strict::memmove, rt_strict::memset, rt_strict::memcmp},
+};
+
+class CopyForms : public ::testing::TestWithParam<Form> {};
 
 constexpr size_t Slack = 64;
 constexpr int Trials = 3000;
@@ -40,7 +65,7 @@ struct Arenas {
   Arenas(std::mt19937& Random, size_t Length) : Ours(RandomBytes(Random, Length + 2 * Slack)), Host(Ours) {}
 };
 
-TEST(MemoryPrimitives, MemcpyAndMemsetMatchTheHostAtEveryAlignmentAndLength) {
+TEST_P(CopyForms, MemcpyAndMemsetMatchTheHostAtEveryAlignmentAndLength) {
   std::mt19937 Random(1);
   for (int Trial = 0; Trial < Trials; ++Trial) {
     const size_t Length = PickLength(Random), Offset = Random() % Slack;
@@ -50,18 +75,18 @@ TEST(MemoryPrimitives, MemcpyAndMemsetMatchTheHostAtEveryAlignmentAndLength) {
     std::unique_ptr<unsigned char[]> Exact(new unsigned char[Length + 1]);
     std::copy(Source.begin() + From, Source.begin() + From + Length, Exact.get());
     Arenas Copy(Random, Length);
-    ASSERT_EQ(rt::memcpy(Copy.Ours.data() + Offset, Exact.get(), Length), Copy.Ours.data() + Offset);
+    ASSERT_EQ(GetParam().Memcpy(Copy.Ours.data() + Offset, Exact.get(), Length), Copy.Ours.data() + Offset);
     ::memcpy(Copy.Host.data() + Offset, Exact.get(), Length);
     ASSERT_EQ(Copy.Ours, Copy.Host) << "memcpy of " << Length << " bytes at offset " << Offset;
 
     const int Value = int(Random() % 512) - 128;  // only the low byte counts
-    ASSERT_EQ(rt::memset(Copy.Ours.data() + Offset, Value, Length), Copy.Ours.data() + Offset);
+    ASSERT_EQ(GetParam().Memset(Copy.Ours.data() + Offset, Value, Length), Copy.Ours.data() + Offset);
     ::memset(Copy.Host.data() + Offset, Value, Length);
     ASSERT_EQ(Copy.Ours, Copy.Host) << "memset of " << Length << " bytes at offset " << Offset;
   }
 }
 
-TEST(MemoryPrimitives, MemmoveMatchesTheHostForOverlapsInBothDirections) {
+TEST_P(CopyForms, MemmoveMatchesTheHostForOverlapsInBothDirections) {
   std::mt19937 Random(2);
   for (int Trial = 0; Trial < Trials; ++Trial) {
     const size_t Length = PickLength(Random);
@@ -71,7 +96,7 @@ TEST(MemoryPrimitives, MemmoveMatchesTheHostForOverlapsInBothDirections) {
     const size_t Span = Move.Ours.size() - Length;
     const size_t From = Random() % (Span + 1);
     const size_t To = Trial % 4 == 0 ? From : (Trial % 4 == 1 ? std::min(Span, From + Random() % 17) : Random() % (Span + 1));
-    ASSERT_EQ(rt::memmove(Move.Ours.data() + To, Move.Ours.data() + From, Length), Move.Ours.data() + To);
+    ASSERT_EQ(GetParam().Memmove(Move.Ours.data() + To, Move.Ours.data() + From, Length), Move.Ours.data() + To);
     ::memmove(Move.Host.data() + To, Move.Host.data() + From, Length);
     ASSERT_EQ(Move.Ours, Move.Host) << "memmove of " << Length << " bytes from " << From << " to " << To;
   }
@@ -79,7 +104,7 @@ TEST(MemoryPrimitives, MemmoveMatchesTheHostForOverlapsInBothDirections) {
 
 int Sign(int Value) { return (Value > 0) - (Value < 0); }
 
-TEST(MemoryPrimitives, MemcmpOrdersAsTheHostDoesWhereverTheFirstDifferenceLies) {
+TEST_P(CopyForms, MemcmpOrdersAsTheHostDoesWhereverTheFirstDifferenceLies) {
   std::mt19937 Random(3);
   for (int Trial = 0; Trial < Trials; ++Trial) {
     const size_t Length = PickLength(Random);
@@ -88,11 +113,14 @@ TEST(MemoryPrimitives, MemcmpOrdersAsTheHostDoesWhereverTheFirstDifferenceLies) 
     std::copy(First.begin() + A, First.begin() + A + Length, Second.begin() + B);
     // One byte changed, high bit or not (signed-char comparison would misorder).
     if (Length > 0 && Trial % 5 != 0) Second[B + Random() % Length] = static_cast<unsigned char>(Random());
-    const int Ours = rt::memcmp(First.data() + A, Second.data() + B, Length);
+    const int Ours = GetParam().Memcmp(First.data() + A, Second.data() + B, Length);
     const int Host = ::memcmp(First.data() + A, Second.data() + B, Length);
     ASSERT_EQ(Sign(Ours), Sign(Host)) << Length << " bytes at offsets " << A << ", " << B;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MemoryPrimitives, CopyForms, ::testing::ValuesIn(Forms),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(MemoryPrimitives, MemchrStrlenAndStrchrFindWhatTheHostFinds) {
   std::mt19937 Random(4);
