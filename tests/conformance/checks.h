@@ -43,6 +43,7 @@ void StatusCalls();
 void StreamCalls();
 void ConsoleCalls();
 void NameCalls();
+void MemoryCalls();
 void TimeCalls();
 void GlyphCalls();
 void Listing();

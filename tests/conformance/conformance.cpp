@@ -44,6 +44,7 @@ int Run(UINTN Argc, CHAR16** Argv) {
     StreamCalls();
     ConsoleCalls();
     NameCalls();
+    MemoryCalls();
   }
   TimeCalls();
   Listing();
