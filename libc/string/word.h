@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/base.h"
 #include "uefi/arch.h"
 
 // The primitives' loops must stay loops: both compilers recognise a byte or
@@ -47,9 +48,7 @@ typedef uint16_t __attribute__((aligned(1), may_alias)) Unaligned16;
 inline Word Load(const void* Address) { return *static_cast<const UnalignedWord*>(Address); }
 inline void Store(void* Address, Word Value) { *static_cast<UnalignedWord*>(Address) = Value; }
 
-RT_WORD_READS inline Word LoadAligned(const void* Address) {
-  return *static_cast<const AliasedWord*>(__builtin_assume_aligned(Address, Bytes));
-}
+RT_WORD_READS inline Word LoadAligned(const void* Address) { return Word(ReadAlignedWord(Address)); }
 inline void StoreAligned(void* Address, Word Value) {
   *static_cast<AliasedWord*>(__builtin_assume_aligned(Address, Bytes)) = Value;
 }
