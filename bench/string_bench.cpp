@@ -3,7 +3,7 @@
 // pointer, ours and glibc's alike, so that neither is inlined or folded; the
 // summary gives glibc's time over ours (above 1: ours is faster) and marks each
 // size that misses its goal (at least glibc's speed up to 64 bytes, at least
-// half of it above; qsort no slower; strtol within twice glibc's time).
+// half of it above; qsort no slower; strtol in half of glibc's time).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <string.h>
@@ -208,8 +208,8 @@ void PrintStdlib(const bench::Times& Results) {
            SortHost / 1e6, SortOurs / SortHost, SortOurs > SortHost ? "  MISSED" : "");
   }
   if (ParseOurs > 0 && ParseHost > 0) {
-    printf("strtoll per text: ours %.1f ns, glibc %.1f ns, ratio %.2f (goal <= 2.00)%s\n", ParseOurs / 1000,
-           ParseHost / 1000, ParseOurs / ParseHost, ParseOurs > 2 * ParseHost ? "  MISSED" : "");
+    printf("strtoll per text: ours %.1f ns, glibc %.1f ns, ratio %.2f (goal <= 0.50)%s\n", ParseOurs / 1000,
+           ParseHost / 1000, ParseOurs / ParseHost, 2 * ParseOurs > ParseHost ? "  MISSED" : "");
   }
 }
 

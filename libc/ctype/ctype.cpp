@@ -8,7 +8,7 @@ namespace rt {
 namespace {
 
 enum : uint16_t {
-  Upper = 1, Lower = 2, Digit = 4, Space = 8, Blank = 16, Control = 32, Punct = 64, Hex = 128, Print = 256,
+  Upper = 1, Lower = 2, Digit = 4, Blank = 16, Control = 32, Punct = 64, Hex = 128, Print = 256,
 };
 
 constexpr uint16_t classes_of(int c) {
@@ -17,7 +17,6 @@ constexpr uint16_t classes_of(int c) {
   if (c >= 'a' && c <= 'z') bits |= Lower;
   if (c >= '0' && c <= '9') bits |= Digit | Hex;
   if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) bits |= Hex;
-  if (c == ' ' || (c >= '\t' && c <= '\r')) bits |= Space;
   if (c == ' ' || c == '\t') bits |= Blank;
   if (c < 0x20 || c == 0x7F) bits |= Control;
   if (c >= 0x20 && c < 0x7F) bits |= Print;
@@ -50,7 +49,7 @@ int isgraph(int c) { return has(c, Upper | Lower | Digit | Punct); }
 int islower(int c) { return has(c, Lower); }
 int isprint(int c) { return has(c, Print); }
 int ispunct(int c) { return has(c, Punct); }
-int isspace(int c) { return has(c, Space); }
+int isspace(int c) { return is_space_byte(c) ? 1 : 0; }
 int isupper(int c) { return has(c, Upper); }
 int isxdigit(int c) { return has(c, Hex); }
 int tolower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }

@@ -22,4 +22,7 @@ RT_C int isxdigit(int c);
 RT_C int tolower(int c);
 RT_C int toupper(int c);
 
+// isspace, inline for the parsers: space, \t, \n, \v, \f and \r.
+inline bool is_space_byte(int c) { return c == ' ' || unsigned(c - '\t') < 5u; }
+
 }  // namespace rt

@@ -14,12 +14,25 @@ namespace {
 
 using magnitude = unsigned long long;
 
-// The digit's value, or 36 for a byte that is no digit in any base.
-inline unsigned digit_value(unsigned char byte) {
-  if (unsigned(byte - '0') < 10u) return unsigned(byte - '0');
-  const unsigned letter = (byte | 0x20u) - 'a';
-  return letter < 26u ? letter + 10 : 36;
+// Each byte's value as a digit, 36 for a byte that is no digit in any base.
+struct digit_table {
+  unsigned char values[256];
+};
+
+constexpr digit_table make_digit_table() {
+  digit_table table = {};
+  for (int byte = 0; byte < 256; ++byte) {
+    const int letter = (byte | 0x20) - 'a';
+    table.values[byte] = static_cast<unsigned char>(byte >= '0' && byte <= '9' ? byte - '0'
+                                                    : letter >= 0 && letter < 26 ? letter + 10
+                                                                                 : 36);
+  }
+  return table;
 }
+
+constexpr digit_table Digits = make_digit_table();
+
+inline unsigned digit_value(unsigned char byte) { return Digits.values[byte]; }
 
 // Where the digits start, with the base that a prefix or base 0 settles.
 const unsigned char* skip_prefix(const unsigned char* cursor, int& base) {
@@ -41,7 +54,7 @@ magnitude parse(const char* text, char** end, int base, magnitude limit, bool is
     return 0;
   }
   const auto* cursor = reinterpret_cast<const unsigned char*>(text);
-  while (isspace(*cursor)) ++cursor;
+  while (is_space_byte(*cursor)) ++cursor;
   const bool negative = *cursor == '-';
   if (*cursor == '-' || *cursor == '+') ++cursor;
   cursor = skip_prefix(cursor, base);
@@ -49,10 +62,18 @@ magnitude parse(const char* text, char** end, int base, magnitude limit, bool is
   const magnitude ceiling = is_signed && negative ? limit + 1 : limit;
   magnitude value = 0;
   bool overflow = false;
+  // Up to Safe no digit of any base can carry the value past 64 bits; the
+  // width's own limit is checked once, at the end.
+  constexpr magnitude Safe = ~magnitude(0) / 36 - 1;
   for (unsigned digit; (digit = digit_value(*cursor)) < unsigned(base); ++cursor) {
-    overflow = overflow || __builtin_mul_overflow(value, magnitude(base), &value) ||
-               __builtin_add_overflow(value, digit, &value) || value > ceiling;
+    if (value <= Safe) {
+      value = value * unsigned(base) + digit;
+    } else {
+      overflow = overflow || __builtin_mul_overflow(value, magnitude(base), &value) ||
+                 __builtin_add_overflow(value, digit, &value);
+    }
   }
+  overflow = overflow || value > ceiling;
   if (end != nullptr) *end = const_cast<char*>(cursor == first ? text : reinterpret_cast<const char*>(cursor));
   if (overflow) {
     errno = ERANGE;
