@@ -119,8 +119,8 @@ sizes: images
 # firmware, and a small child image for its own tests; never part of the product.
 
 LAUNCHER_OBJS := tests/launcher/launcher.o tests/launcher/environment.o \
-  tests/launcher/capture.o tests/launcher/text.o base/base.o base/intrinsics.o
-ECHO_OBJS := tests/launcher/echo_child.o base/intrinsics.o
+  tests/launcher/capture.o tests/launcher/text.o base/base.o libc/string/memory_copy.o
+ECHO_OBJS := tests/launcher/echo_child.o libc/string/memory_copy.o
 TEST_LDFLAGS := $(filter-out /entry:%,$(RT_LDFLAGS))
 
 define launcher_rules
@@ -139,7 +139,7 @@ launchers: $(foreach arch,$(ARCHS),$(BUILD)/launcher-$(arch).efi $(BUILD)/launch
 # mode, for the tests that run the images with Secure Boot enforced.
 
 .PHONY: enrol
-ENROL_OBJS := tests/enrol/enrol.o base/base.o base/intrinsics.o
+ENROL_OBJS := tests/enrol/enrol.o base/base.o libc/string/memory_copy.o
 
 define enrol_rules
 $(BUILD)/enrol-$(1).efi: $(ENROL_OBJS:%=$(BUILD)/obj-$(1)/%)

@@ -49,4 +49,14 @@
 #undef ETIMEDOUT
 #undef ENAMETOOLONG
 #undef EFTYPE
+#undef EILSEQ
+#undef MB_CUR_MAX
+#undef RAND_MAX
+#undef LC_ALL
+#undef LC_CTYPE
+#undef LC_NUMERIC
+#undef LC_TIME
+#undef LC_COLLATE
+#undef LC_MONETARY
+#undef LC_MESSAGES
 #undef EPROTO

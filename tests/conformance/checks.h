@@ -45,6 +45,7 @@ void StreamCalls();
 void ConsoleCalls();
 void NameCalls();
 void DataCalls();
+void MemoryCalls();
 void TimeCalls();
 void GlyphCalls();
 void Listing();

@@ -47,6 +47,7 @@ int Run(UINTN Argc, CHAR16** Argv) {
     ConsoleCalls();
     NameCalls();
     DataCalls();
+    MemoryCalls();
   }
   TimeCalls();
   Listing();

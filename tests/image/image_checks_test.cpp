@@ -202,6 +202,19 @@ TEST_P(ImageLink, ObjectsLeaveNoSymbolUnresolved) {
   }
 }
 
+// The copies and fills that the compiler itself calls call nothing: no loop of
+// theirs has been turned back into a call of memcpy or memset.
+TEST_P(ImageLink, TheMemoryPrimitivesCallNothing) {
+  for (const char* Object : {"libc/string/memory_copy.o", "libc/string/memory_search.o"}) {
+    ObjectSymbols Symbols;
+    std::string Error;
+    const std::string Path = std::string(ImageDirectory) + "/obj-" + GetParam().Arch + "/" + Object;
+    ASSERT_TRUE(ReadObjectSymbols(Path, GetParam().Machine, Symbols, Error)) << Error;
+    EXPECT_FALSE(Symbols.Defined.empty()) << Path;
+    for (const std::string& Name : Symbols.Referenced) EXPECT_EQ(Name, "") << Path << " calls " << Name;
+  }
+}
+
 std::string ArchName(const testing::TestParamInfo<ImageCase>& Info) {
   return std::string(Info.param.Arch);
 }
