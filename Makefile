@@ -153,7 +153,7 @@ enrol: $(ARCHS:%=$(BUILD)/enrol-%.efi)
 # Prints the floating-point state that the firmware starts an application in.
 
 .PHONY: fpstate
-FPSTATE_OBJS := tests/fpstate/fpstate.o base/intrinsics.o
+FPSTATE_OBJS := tests/fpstate/fpstate.o libc/string/memory_copy.o
 
 define fpstate_rules
 $(BUILD)/fpstate-$(1).efi: $(FPSTATE_OBJS:%=$(BUILD)/obj-$(1)/%)
