@@ -1,6 +1,8 @@
 #include "entry/image_entry.h"
 
 #include "base/firmware.h"
+#include "entry/arguments.h"
+#include "libc/runtime_block.h"
 #include "shell/shell_context.h"
 
 namespace rt {
@@ -30,6 +32,16 @@ EFI_STATUS RunConstructorList(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTa
 
 VOID RunDestructorList(EFI_HANDLE ImageHandle) {
   for (Destructor Entry : DestructorList) (void)Entry(ImageHandle);
+}
+
+VOID EndImage(EFI_STATUS Status) {
+  ReleaseRuntimeBlock();
+  ReleaseArguments();
+  EFI_HANDLE ImageHandle = FirmwareContext.ImageHandle;
+  RunDestructorList(ImageHandle);
+  (void)FirmwareContext.BootServices->Exit(ImageHandle, Status, 0, nullptr);
+  // Exit returns only for a handle that is not this image's.
+  __builtin_trap();
 }
 
 EFI_STATUS ImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {

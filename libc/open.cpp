@@ -1,5 +1,7 @@
 // Opening and deleting by name: the console pseudo-files by their names, every
 // other name as a file through the shell.
+#include "libc/open.h"
+
 #include "base/base.h"
 #include "libc/console_file.h"
 #include "libc/descriptors.h"
@@ -101,7 +103,7 @@ int delete_file_by_name(CHAR16* name) {
   return 0;
 }
 
-int open(const char* name, int flags) {
+int open(const char* name, int flags, ...) {
   clear_efi_status();
   if (!widen_name_into_scratch(name)) return fail_with_errno(ENAMETOOLONG);
   CHAR16* wide_name = runtime_block->wide_scratch;

@@ -1,4 +1,4 @@
-#include "libc/include/string.h"
+#include "libc/strerror.h"
 
 #include "libc/error_pair.h"
 #include "print/format.h"

@@ -6,8 +6,8 @@
 
 #include "host_compat.h"
 #include "libc/error_pair.h"
-#include "libc/include/errno.h"
-#include "libc/include/string.h"
+#include "libc/errno.h"
+#include "libc/strerror.h"
 #include "uefi/status.h"
 
 namespace rt {
