@@ -3,6 +3,7 @@
 #include "base/firmware.h"
 #include "entry/arguments.h"
 #include "libc/runtime_block.h"
+#include "libc/stdlib/exit.h"
 #include "shell/shell_context.h"
 
 namespace rt {
@@ -45,6 +46,7 @@ VOID EndImage(EFI_STATUS Status) {
 }
 
 EFI_STATUS ImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
+  image_end = EndImage;
   (void)RunConstructorList(ImageHandle, SystemTable);
   EFI_STATUS Status = ShellEntry(ImageHandle, SystemTable);
   RunDestructorList(ImageHandle);

@@ -1,10 +1,10 @@
 #include "libc/signal/signal.h"
 
 #include "base/base.h"
-#include "entry/image_entry.h"
 #include "libc/descriptors.h"
 #include "libc/errno.h"
 #include "libc/error_pair.h"
+#include "libc/stdlib/exit.h"
 #include "uefi/status.h"
 
 namespace rt {
@@ -80,7 +80,7 @@ VOID terminate_by_signal(int number) {
   const signal_state* state = state_of(number);
   const char* text = state != nullptr ? state->text : "Terminated\n";
   (void)write(2, text, StrLen8(text));
-  EndImage(EFI_ABORTED);
+  end_program(EFI_ABORTED);
 }
 
 VOID reset_signals_for_testing() {

@@ -1,7 +1,6 @@
 #include "libc/stdlib/exit.h"
 
 #include "base/firmware.h"
-#include "entry/image_entry.h"
 #include "uefi/status.h"
 
 namespace rt {
@@ -60,6 +59,13 @@ VOID run_handlers(handler_list* list) {
 
 }  // namespace
 
+constinit image_end_function image_end = nullptr;
+
+VOID end_program(EFI_STATUS status) {
+  if (image_end != nullptr) image_end(status);
+  __builtin_trap();
+}
+
 int atexit(void (*handler)()) { return add_handler(&exit_handlers, handler); }
 
 int at_quick_exit(void (*handler)()) { return add_handler(&quick_exit_handlers, handler); }
@@ -75,14 +81,14 @@ VOID run_quick_exit_handlers() { run_handlers(&quick_exit_handlers); }
 
 void exit(int status) {
   run_exit_handlers();
-  EndImage(exit_status(status));
+  end_program(exit_status(status));
 }
 
-void _Exit(int status) { EndImage(exit_status(status)); }
+void _Exit(int status) { end_program(exit_status(status)); }
 
 void quick_exit(int status) {
   run_quick_exit_handlers();
-  EndImage(exit_status(status));
+  end_program(exit_status(status));
 }
 
 VOID reset_exit_handlers_for_testing() {

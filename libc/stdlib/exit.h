@@ -30,6 +30,14 @@ EFI_STATUS exit_status(int status);
 VOID run_exit_handlers();
 VOID run_quick_exit_handlers();
 
+// How the image ends once the library's part is done: the image entry sets it,
+// since it knows what else the image must release; null in the host tests.
+using image_end_function = VOID (*)(EFI_STATUS status);
+extern constinit image_end_function image_end;
+// Ends the program with status through image_end: the library's exit work,
+// then whatever the image must release, then the firmware's Exit.
+[[noreturn]] VOID end_program(EFI_STATUS status);
+
 // Tests only: both lists empty, their pool blocks freed.
 VOID reset_exit_handlers_for_testing();
 
