@@ -7,17 +7,10 @@
 #define __need_NULL
 #include <stddef.h>
 
+#include <sys/_time_types.h>
+
 #ifdef __cplusplus
 extern "C" {
-#endif
-
-#ifndef __rt_time_t_defined
-#define __rt_time_t_defined
-typedef int time_t; /* seconds since 1970-01-01 00:00:00 UTC, 32 bits */
-#endif
-#ifndef __rt_clock_t_defined
-#define __rt_clock_t_defined
-typedef long clock_t;
 #endif
 
 /* The members in the library's order; the last three carry the EFI_TIME

@@ -5,26 +5,11 @@
 #define __need_size_t
 #include <stddef.h>
 
-#ifndef __rt_ssize_t_defined
-#define __rt_ssize_t_defined
+#include <sys/_time_types.h>
+
 typedef __PTRDIFF_TYPE__ ssize_t; /* as wide as size_t */
-#endif
-#ifndef __rt_off_t_defined
-#define __rt_off_t_defined
 typedef long long off_t; /* 64 bits on every architecture */
-#endif
-#ifndef __rt_mode_t_defined
-#define __rt_mode_t_defined
 typedef unsigned int mode_t;
-#endif
-#ifndef __rt_time_t_defined
-#define __rt_time_t_defined
-typedef int time_t; /* seconds since 1970-01-01 00:00:00 UTC, 32 bits */
-#endif
-#ifndef __rt_clock_t_defined
-#define __rt_clock_t_defined
-typedef long clock_t;
-#endif
 typedef int pid_t;
 typedef unsigned int uid_t;
 typedef unsigned int gid_t;
