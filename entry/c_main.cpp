@@ -2,6 +2,7 @@
 // in the kit's library only: the link takes this rt::main when the
 // application defines none of its own, and then needs the application's main.
 #include "entry/arguments.h"
+#include "entry/image_entry.h"
 #include "entry/main.h"
 #include "libc/stdlib/exit.h"
 
@@ -17,7 +18,18 @@ extern "C" int RtApplicationMain(int Argc, rt::CHAR8** Argv) __asm__(
 
 namespace rt {
 
+namespace {
+
+// The image's end for a C program: its arguments go back to the pool too.
+[[noreturn]] VOID EndCProgram(EFI_STATUS Status) {
+  ReleaseArguments();
+  EndImage(Status);
+}
+
+}  // namespace
+
 int main(UINTN Argc, CHAR16** Argv) {
+  image_end = EndCProgram;
   CHAR8** Arguments = CreateArguments(Argc, Argv);
   if (Arguments == nullptr) {
     static constinit CHAR8* NoArguments[] = {nullptr};

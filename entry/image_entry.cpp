@@ -1,7 +1,6 @@
 #include "entry/image_entry.h"
 
 #include "base/firmware.h"
-#include "entry/arguments.h"
 #include "libc/runtime_block.h"
 #include "libc/stdlib/exit.h"
 #include "shell/shell_context.h"
@@ -37,7 +36,6 @@ VOID RunDestructorList(EFI_HANDLE ImageHandle) {
 
 VOID EndImage(EFI_STATUS Status) {
   ReleaseRuntimeBlock();
-  ReleaseArguments();
   EFI_HANDLE ImageHandle = FirmwareContext.ImageHandle;
   RunDestructorList(ImageHandle);
   (void)FirmwareContext.BootServices->Exit(ImageHandle, Status, 0, nullptr);
