@@ -55,8 +55,9 @@ $(foreach arch,$(ARCHS),$(eval $(call runtime_rules,$(arch))))
 -include $(shell find $(ARCHS:%=$(BUILD)/obj-%) -name '*.d' 2>/dev/null)
 
 KIT_HEADERS := $(shell tools/kit-headers --list)
-KIT_FILES   := $(addprefix $(KIT)/,kit.mk toolchain.mk README.md \
-  $(patsubst kit/%,%,$(wildcard kit/examples/*/Makefile kit/examples/*/*.cpp))) \
+KIT_FILES   := $(addprefix $(KIT)/,kit.mk toolchain.mk README.md cmake/toolchain.cmake cmake/efi-suffix.cmake \
+  $(patsubst kit/%,%,$(wildcard kit/examples/*/Makefile kit/examples/*/*.cpp kit/examples/*/*.c \
+    kit/examples/*/*.h kit/examples/*/CMakeLists.txt))) \
   $(KIT)/tools/check-image $(KIT)/tools/run-in-emulator $(KIT)/tools/u-boot.bash \
   $(KIT)/tools/extra-disks.bash
 
@@ -73,7 +74,25 @@ $(KIT)/%: kit/%
 	@mkdir -p $(dir $@)
 	cp -p $< $@
 
-kit: $(BUILD)/kit-headers.stamp $(KIT_FILES) $(ARCHS:%=$(KIT)/lib/%/rt.lib)
+# The CMake toolchain file of each architecture: the settings of toolchain.mk
+# for it, then the common kit/cmake/toolchain.cmake, so that a CMake build
+# compiles and links as kit.mk does.
+rt_without_compiler = $(filter-out $(CLANG),$(1))
+define cmake_rules
+$(KIT)/cmake/$(1).cmake: kit/toolchain.mk Makefile
+	@mkdir -p $$(@D)
+	@echo "  CMAKE $$@"
+	$(Q){ echo '# Written by make kit from toolchain.mk: the $(1) settings, then the common part.'; \
+	  echo 'set(RT_ARCH $(1))'; \
+	  echo 'set(RT_C_FLAGS "$$(call rt_without_compiler,$$(call rt_app_compile_c,$(1)))")'; \
+	  echo 'set(RT_CXX_FLAGS "$$(call rt_without_compiler,$$(call rt_app_compile_cxx,$(1)))")'; \
+	  echo 'set(RT_LDFLAGS "$(RT_LDFLAGS)")'; \
+	  echo 'set(RT_MACHINE $(RT_MACHINE_$(1)))'; \
+	  echo 'include($$$${CMAKE_CURRENT_LIST_DIR}/toolchain.cmake)'; } >$$@
+endef
+$(foreach arch,$(ARCHS),$(eval $(call cmake_rules,$(arch))))
+
+kit: $(BUILD)/kit-headers.stamp $(KIT_FILES) $(ARCHS:%=$(KIT)/lib/%/rt.lib) $(ARCHS:%=$(KIT)/cmake/%.cmake)
 
 # --- images -----------------------------------------------------------------------
 # pwd.efi is the kit's pwd example, built by its own Makefile against the

@@ -2,6 +2,8 @@
 
 #include "base/compiler_support/float_setup.h"
 #include "base/firmware.h"
+#include "libc/runtime_block.h"
+#include "libc/stdlib/exit.h"
 #include "shell/shell_context.h"
 
 namespace rt {
@@ -51,10 +53,20 @@ VOID RunDestructorList(EFI_HANDLE ImageHandle) {
   for (Destructor Entry : DestructorList) (void)Entry(ImageHandle);
 }
 
+VOID EndImage(EFI_STATUS Status) {
+  ReleaseRuntimeBlock();
+  EFI_HANDLE ImageHandle = FirmwareContext.ImageHandle;
+  RunDestructorList(ImageHandle);
+  (void)FirmwareContext.BootServices->Exit(ImageHandle, Status, 0, nullptr);
+  // Exit returns only for a handle that is not this image's.
+  __builtin_trap();
+}
+
 EFI_STATUS ImageEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
 #if defined(RT_IMAGE_BUILD)
   if (EFI_STATUS Status = RunFloatSetUp(SystemTable); Status != EFI_SUCCESS) return Status;
 #endif
+  image_end = EndImage;
   (void)RunConstructorList(ImageHandle, SystemTable);
   EFI_STATUS Status = ShellEntry(ImageHandle, SystemTable);
   RunDestructorList(ImageHandle);

@@ -1,12 +1,14 @@
 #include "entry/shell_entry.h"
 
 #include "base/firmware.h"
+#include "entry/cxx_runtime.h"
 #include "entry/image_entry.h"
-#include "libc/include/errno.h"
-#include "libc/include/stdio.h"
-#include "libc/include/string.h"
+#include "libc/errno.h"
 #include "libc/exit_close.h"
 #include "libc/runtime_block.h"
+#include "libc/stdlib/exit.h"
+#include "libc/streams.h"
+#include "libc/strerror.h"
 #include "print/console_print.h"
 
 namespace rt {
@@ -55,7 +57,10 @@ int RuntimeMain(UINTN Argc, CHAR16** Argv) {
     const char* Reason = strerror(errno);
     (void)ConsolePrint(u"ERROR Initializing Standard IO: %a.\n    %r\n", Reason, last_efi_status);
   }
+  RunGlobalConstructors();
   int Result = main(Argc, Argv);
+  // The destructors of the application's globals are atexit handlers too.
+  run_exit_handlers();
   // What could not be written at the end fails a run that had succeeded.
   if (close_all_at_exit() != 0 && Result == 0) Result = ExitWriteFailed;
   ReleaseRuntimeBlock();

@@ -4,9 +4,13 @@
 # this file:
 #
 #   NAME    := hello
-#   SOURCES := hello.cpp
+#   SOURCES := hello.c
 #   KIT     ?= /path/to/the/kit
 #   include $(KIT)/kit.mk
+#
+# SOURCES may list .c files (C17) and .cpp files (C++20; C++17 and later with
+# -std in CXXFLAGS) together. CPPFLAGS, CFLAGS and CXXFLAGS set before the
+# include come after the kit's own flags on every compile.
 #
 #   make [ARCH=ia32|x64|aa64]  BUILD/NAME-ARCH.efi (every architecture without ARCH)
 #   make run [ARCH=...]        starts it under the firmware's UEFI Shell in QEMU and
@@ -41,10 +45,10 @@ ifneq ($(words $(NAME))$(findstring /,$(NAME)),1)
 $(error NAME '$(NAME)' is not one plain word: it names the image, $(firstword $(NAME))-ARCH.efi)
 endif
 ifeq ($(strip $(SOURCES)),)
-$(error the Makefile of $(NAME) names no SOURCES: set SOURCES to its .cpp files before it includes kit.mk)
+$(error the Makefile of $(NAME) names no SOURCES: set SOURCES to its .c and .cpp files before it includes kit.mk)
 endif
-ifneq ($(filter-out %.cpp,$(SOURCES)),)
-$(error SOURCES of $(NAME) hold $(filter-out %.cpp,$(SOURCES)): the runtime is C++, its sources are .cpp files)
+ifneq ($(filter-out %.c %.cpp,$(SOURCES)),)
+$(error SOURCES of $(NAME) hold $(filter-out %.c %.cpp,$(SOURCES)): the kit compiles .c (C17) and .cpp (C++) sources)
 endif
 ifneq ($(filter-out $(wildcard $(SOURCES)),$(SOURCES)),)
 $(error SOURCES of $(NAME) name $(filter-out $(wildcard $(SOURCES)),$(SOURCES)), which $(CURDIR) does not hold)
@@ -74,17 +78,23 @@ endif
 # --- compile, link, check ----------------------------------------------------
 
 rt_image = $(BUILD)/$(NAME)-$(1).efi
-rt_objects = $(SOURCES:%.cpp=$(BUILD)/obj-$(NAME)-$(1)/%.o)
-rt_no_main = no source of $(NAME) defines rt::main(UINTN Argc, CHAR16** Argv), the entry that the runtime calls
-# The objects of $(1) define the entry under its name on architecture $(2).
+rt_objects = $(patsubst %.c,$(BUILD)/obj-$(NAME)-$(1)/%.c.o,$(SOURCES:%.cpp=$(BUILD)/obj-$(NAME)-$(1)/%.o))
+rt_no_main = no source of $(NAME) defines main (int main(void) or int main(int argc, char *argv[])), \
+  nor rt::main(UINTN Argc, CHAR16** Argv): the runtime calls one of them
+# The objects of $(1) define one of the entries under its name on architecture $(2).
 rt_defines_main = $(shell $(LLVM_NM) --defined-only --extern-only --format=just-symbols $(1) 2>/dev/null \
-  | grep -m1 -xF '$(RT_MAIN_$(2))')
+  | grep -m1 -xF -e '$(RT_MAIN_$(2))' -e '$(RT_C_MAIN_$(2))')
 
 define rt_app_rules
-$(call rt_objects,$(1)): $(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
+$(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
 	@mkdir -p $$(@D)
 	@echo "  CXX   $(1) $$<"
-	$(RT_Q)$(call rt_compile_float,$(1)) -I$(RT_KIT)/include -MMD -MP -c $$< -o $$@
+	$(RT_Q)$(call rt_app_compile_cxx,$(1)) -I$(RT_KIT)/include $$(CPPFLAGS) $$(CXXFLAGS) -MMD -MP -c $$< -o $$@
+
+$(BUILD)/obj-$(NAME)-$(1)/%.c.o: %.c $(RT_KIT)/toolchain.mk
+	@mkdir -p $$(@D)
+	@echo "  CC    $(1) $$<"
+	$(RT_Q)$(call rt_app_compile_c,$(1)) -I$(RT_KIT)/include $$(CPPFLAGS) $$(CFLAGS) -MMD -MP -c $$< -o $$@
 
 # The entry is looked for before the link, so that its absence is said in one
 # line; a failed image check leaves no image behind.

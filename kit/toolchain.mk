@@ -10,7 +10,8 @@ LLVM_NM  ?= llvm-nm
 RT_ARCHS := ia32 x64 aa64
 
 # C++20 without the host's headers (only the compiler's own <stddef.h>,
-# <stdint.h> and <stdarg.h>), exceptions, RTTI or stack probes. No
+# <stdint.h> and <stdarg.h>), exceptions, RTTI or stack probes; wchar_t of 32
+# bits, wide enough for every character of a UTF-8 locale. No
 # floating-point or vector register is ever used: IA32 and X64 firmware need not
 # have set up SSE. AArch64 firmware does enable FP and SIMD, but the rule holds
 # there too: the code has no floating point, and vector copies would buy nothing
@@ -18,15 +19,17 @@ RT_ARCHS := ia32 x64 aa64
 # object in a section of its own, so that the link keeps only what is reached.
 RT_CXXFLAGS := -std=c++20 -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti \
   -fno-stack-protector -mno-stack-arg-probe -mgeneral-regs-only -fno-asynchronous-unwind-tables \
-  -ffunction-sections -fdata-sections -Oz -Wall -Wextra -Werror -DRT_IMAGE_BUILD
+  -ffunction-sections -fdata-sections -fno-short-wchar -Oz -Wall -Wextra -Werror -DRT_IMAGE_BUILD
 # The runtime's entry, no library of the toolchain, relocatable, no section both
 # writable and executable, and the same bytes for the same objects (/Brepro: the
-# time stamp is a hash of the image).
+# time stamp is a hash of the image). The table of an application's global
+# constructors (.CRT) is read-only data like the rest.
 RT_LDFLAGS := /subsystem:efi_application /entry:ImageEntry /nodefaultlib /opt:ref \
-  /dynamicbase /nxcompat /merge:.rdata=.text /Brepro
+  /dynamicbase /nxcompat /merge:.rdata=.text /merge:.CRT=.text /Brepro
 
 # Per architecture: the clang target, its own flags, the linker's machine, and
-# the name that the objects give rt::main(UINTN Argc, CHAR16** Argv). X64
+# the names that the objects give rt::main(UINTN Argc, CHAR16** Argv) and a C
+# program's main. X64
 # firmware may take interrupts on the running stack, so nothing lives below it.
 # AArch64: no access relies on the firmware having turned alignment checking
 # off, and every static stays a symbol of its own (no merged globals), so that
@@ -42,6 +45,9 @@ RT_MACHINE_aa64 := arm64
 RT_MAIN_ia32    := ?main@rt@@YAHIPAPA_S@Z
 RT_MAIN_x64     := ?main@rt@@YAH_KPEAPEA_S@Z
 RT_MAIN_aa64    := ?main@rt@@YAH_KPEAPEA_S@Z
+RT_C_MAIN_ia32  := _main
+RT_C_MAIN_x64   := main
+RT_C_MAIN_aa64  := main
 
 # What application code is compiled with in place of the runtime's
 # -mgeneral-regs-only (and the library's floating-point parts, libc/math/ and
@@ -61,3 +67,19 @@ RT_APP_FLAGS_aa64 := -mstack-arg-probe
 # The compile command for architecture $(1), and its floating-point form.
 rt_compile = $(CLANG) --target=$(RT_TARGET_$(1)) $(RT_EXTRA_$(1)) $(RT_CXXFLAGS)
 rt_compile_float = $(filter-out -mgeneral-regs-only,$(call rt_compile,$(1))) $(RT_APP_FLAGS_$(1))
+
+# Applications: the floating-point form, warnings not made errors (the
+# application's own CFLAGS or CXXFLAGS may add -Werror), and no Windows. The
+# clang targets are Windows ones for their object format and calling
+# conventions only: what they predefine of Windows and of Microsoft's compiler
+# (clang -dM -E) is undefined, so that portable code takes no Windows path.
+# C++: function-local statics without the thread-safe guards, whose support
+# calls a single-threaded image has no use for.
+RT_WINDOWS_MACROS := _WIN32 _WIN64 _MSC_VER _MSC_FULL_VER _MSC_BUILD _MSC_EXTENSIONS \
+  _INTEGRAL_MAX_BITS _M_IX86 _M_IX86_FP _M_X64 _M_AMD64 _M_ARM64 _NATIVE_WCHAR_T_DEFINED \
+  _WCHAR_T_DEFINED _CPPRTTI _CPPUNWIND
+RT_APP_FLAGS := $(RT_WINDOWS_MACROS:%=-U%)
+rt_app_compile_cxx = $(filter-out -Werror,$(call rt_compile_float,$(1))) $(RT_APP_FLAGS) \
+  -fno-threadsafe-statics
+rt_app_compile_c = $(filter-out -Werror -std=% -fno-exceptions -fno-rtti,$(call rt_compile_float,$(1))) \
+  -std=c17 $(RT_APP_FLAGS)

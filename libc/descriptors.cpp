@@ -69,6 +69,11 @@ EFI_STATUS write_console(int fd, const void* buffer, UINT32 count) {
   return warning;
 }
 
+// What one read or write moves at most, so that its count is an INT32.
+UINT32 transfer_count(size_t requested) {
+  return requested > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<UINT32>(requested);
+}
+
 SHELL_FILE_HANDLE shell_file(int fd) { return static_cast<SHELL_FILE_HANDLE>(slot(fd).handle); }
 
 // An append descriptor writes at the end of the file as it is at that moment,
@@ -169,7 +174,8 @@ int close(int fd) {
   return 0;
 }
 
-INT32 read(int fd, void* buffer, UINT32 count) {
+ssize_t read(int fd, void* buffer, size_t requested) {
+  const UINT32 count = transfer_count(requested);
   if (!descriptor_is_open(fd) || access_mode(fd) == O_WRONLY) return fail_with_errno(EBADF);
   UINTN size = count;
   EFI_STATUS status;
@@ -195,7 +201,8 @@ INT32 read(int fd, void* buffer, UINT32 count) {
   return -1;
 }
 
-INT32 write(int fd, const void* buffer, UINT32 count) {
+ssize_t write(int fd, const void* buffer, size_t requested) {
+  const UINT32 count = transfer_count(requested);
   if (!descriptor_is_open(fd) || access_mode(fd) == O_RDONLY) return fail_with_errno(EBADF);
   // No bytes change nothing: the firmware would still move the end of a file
   // to the position, or refuse a null buffer.
@@ -211,7 +218,7 @@ INT32 write(int fd, const void* buffer, UINT32 count) {
   return write_file(fd, buffer, count);
 }
 
-INT64 lseek(int fd, INT64 offset, int whence) {
+off_t lseek(int fd, off_t offset, int whence) {
   clear_efi_status();
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) {
     return fail_with_errno(EINVAL);

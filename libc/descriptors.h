@@ -1,14 +1,44 @@
-// The descriptor table: 20 slots of the runtime block over the console
-// pseudo-files and shell files (libc/descriptors.cpp), the helpers that the
-// stream and file-status code share with the descriptor calls, and the name
-// helpers of open (libc/open.cpp).
+// The descriptor calls close, read, write, lseek and dup2 on the descriptor
+// table: 20 slots of the runtime block over the console pseudo-files and shell
+// files (libc/descriptors.cpp), the helpers that the stream and file-status
+// code share with the descriptor calls, and the name helpers of open
+// (libc/open.cpp).
 #pragma once
 
-#include "libc/include/fcntl.h"
-#include "libc/include/unistd.h"
+#include <stddef.h>
+
+#include "base/c_names.h"
+#include "libc/open.h"
 #include "libc/runtime_block.h"
 
 namespace rt {
+
+// The POSIX types of the descriptor calls: ssize_t as wide as size_t, off_t 64 bits.
+using ssize_t = INTN;
+using off_t = INT64;
+
+inline constexpr int SEEK_SET = 0;
+inline constexpr int SEEK_CUR = 1;
+inline constexpr int SEEK_END = 2;
+
+// 0, or -1 with errno set; the slot is freed also when closing fails. A handle
+// shared with another descriptor stays open until its last descriptor closes.
+RT_C int close(int fd);
+// The bytes delivered, or -1 with errno set. When the buffer is too small for
+// what the object has to deliver, the negative of the size it needs. A count
+// above 0x7FFFFFFF is taken as 0x7FFFFFFF, so that every result is an INT32.
+RT_C ssize_t read(int fd, void* buffer, size_t count);
+// The bytes written, or -1 with errno set; count as read takes it. A console
+// write gives count; when
+// the console warned that it lacked a glyph for some character, it showed the
+// rest and the warning is left in last_efi_status, errno untouched.
+RT_C ssize_t write(int fd, const void* buffer, size_t count);
+// The new position, or -1 with errno set. A console takes the offset as its
+// cursor (column in the low 32 bits, row in the high) whatever whence says.
+RT_C off_t lseek(int fd, off_t offset, int whence);
+// Makes fd2 another descriptor of fd's object. A handle that fd2 held is not
+// closed: close fd2 first. Returns fd2, or -1 with errno set.
+RT_C int dup2(int fd, int fd2);
 
 // Set by the stream layer for its 'f' mode letter; kept, no effect on the open.
 inline constexpr int OpenRegularOnly = 0x4;

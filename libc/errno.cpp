@@ -1,4 +1,4 @@
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 
 #include "libc/error_pair.h"
 #include "uefi/status.h"

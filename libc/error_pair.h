@@ -4,7 +4,7 @@
 // returns an EFI_STATUS (libc/errno.cpp).
 #pragma once
 
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "uefi/status.h"
 
 namespace rt {

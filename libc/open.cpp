@@ -1,5 +1,7 @@
 // Opening and deleting by name: the console pseudo-files by their names, every
 // other name as a file through the shell.
+#include "libc/open.h"
+
 #include "base/base.h"
 #include "libc/console_file.h"
 #include "libc/descriptors.h"
@@ -156,7 +158,7 @@ int delete_file_by_name(CHAR16* name) {
   return 0;
 }
 
-int open(const char* name, int flags) {
+int open(const char* name, int flags, ...) {
   clear_efi_status();
   // An empty name names nothing; the firmware would take it as the directory.
   if (name[0] == '\0') return fail_with_errno(ENOENT);

@@ -4,7 +4,7 @@
 #include "libc/descriptors.h"
 #include "libc/error_pair.h"
 #include "libc/exit_close.h"
-#include "libc/include/sys/stat.h"
+#include "libc/file_status.h"
 #include "libc/runtime_block.h"
 
 namespace rt {
@@ -184,6 +184,9 @@ constinit StreamExtension spare_stream_extensions[SpareStreamCount] = {};
 constinit FILE standard_streams[StandardStreamCount] = {
     initial_standard_record(0), initial_standard_record(1), initial_standard_record(2)};
 constinit FILE spare_streams[SpareStreamCount] = {};
+constinit FILE* const __stdinp = stdin;
+constinit FILE* const __stdoutp = stdout;
+constinit FILE* const __stderrp = stderr;
 
 constinit StreamGroup spare_stream_group = {nullptr, SpareStreamCount, spare_streams};
 constinit StreamGroup standard_stream_group = {&spare_stream_group, StandardStreamCount,

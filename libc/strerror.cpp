@@ -1,4 +1,4 @@
-#include "libc/include/string.h"
+#include "libc/strerror.h"
 
 #include "libc/error_pair.h"
 #include "print/format.h"
@@ -7,7 +7,7 @@ namespace rt {
 
 namespace {
 
-// The texts of the error numbers 0..98, one after another, each with its zero.
+// The texts of the error numbers 0..100, one after another, each with its zero.
 // Only the compiler reads them: the image holds them packed (below).
 constexpr char ErrorTexts[] =
     "No Error Detected\0"                                // 0
@@ -108,16 +108,18 @@ constexpr char ErrorTexts[] =
     "Multihop attempted\0"                               // 95
     "Link has been severed\0"                            // 96
     "Protocol error\0"                                   // 97 EPROTO
-    "Buffer too small to hold result";                   // 98
+    "Buffer too small to hold result\0"                  // 98
+    "State not recoverable\0"                            // 99 ENOTRECOVERABLE
+    "Previous owner died";                               // 100 EOWNERDEAD
 
-constexpr unsigned ErrorTextCount = 99;
+constexpr unsigned ErrorTextCount = 101;
 
 constexpr unsigned count_texts() {
   unsigned count = 0;
   for (char character : ErrorTexts) count += character == 0 ? 1 : 0;
   return count;
 }
-static_assert(count_texts() == ErrorTextCount, "one text for each number 0..98");
+static_assert(count_texts() == ErrorTextCount, "one text for each number 0..100");
 
 // The texts packed five bits a character, least significant bits first: a
 // code for each lower-case letter and the space, the letter codes after a
@@ -312,7 +314,7 @@ struct text_reader {
     }
   }
 
-  // Positions the reader at the start of the text of number (0..98).
+  // Positions the reader at the start of the text of number (0..100).
   constexpr void seek(UINT32 number) {
     bit = 0;
     resume = 0;

@@ -1,11 +1,37 @@
-// Conversions between time values and broken-down calendar time, in UTC or in
-// the local zone of the record that tzset built.
+// Calendar time for the C library: the time value, the broken-down record and
+// mktime, its inverse conversion (time/calendar.cpp); conversions between time
+// values and broken-down calendar time, in UTC or in the local zone of the
+// record that tzset built.
 #pragma once
 
-#include "libc/include/time.h"
+#include "base/c_names.h"
 #include "uefi/types.h"
 
 namespace rt {
+
+// Signed seconds since 1970-01-01 00:00:00 UTC; no leap seconds.
+using time_t = INT32;
+
+struct tm {
+  INT32 tm_year;  // years since 1900
+  INT32 tm_mon;   // 0 = January
+  INT32 tm_mday;
+  INT32 tm_hour;
+  INT32 tm_min;
+  INT32 tm_sec;
+  INT32 tm_wday;   // 0 = Sunday
+  INT32 tm_yday;   // 0 = 1 January
+  INT32 tm_isdst;  // > 0 daylight saving, 0 standard, < 0 unknown (input only)
+  // The EFI_TIME members that file status carries along; never touched here.
+  INT32 tm_efi_timezone;
+  INT32 tm_efi_daylight;
+  UINT32 tm_nanosecond;
+};
+static_assert(sizeof(tm) == 12 * 4);
+
+// The time value of time read as local time, with time rewritten in normalised
+// form; -1 (time unchanged) when there is none.
+RT_C time_t mktime(struct tm* time);
 
 // Fills tm_year through tm_isdst with the calendar time of time + offset
 // (seconds east of UTC); tm_isdst becomes 0.

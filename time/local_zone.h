@@ -3,9 +3,20 @@
 // published from it (time/local_zone.cpp).
 #pragma once
 
+#include "base/c_names.h"
 #include "time/zone_rules.h"
 
 namespace rt {
+
+// The POSIX globals of the local zone, set by tzset.
+// [0] standard, [1] daylight-saving abbreviation.
+RT_C constinit const CHAR8* tzname[2];
+// Seconds west of UTC of standard time.
+RT_C constinit INT32 timezone;
+// 1 when the local zone has daylight saving.
+RT_C constinit INT32 daylight;
+
+RT_C VOID tzset();
 
 inline constexpr UINTN TzCacheLength = 256;
 

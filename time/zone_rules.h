@@ -3,7 +3,7 @@
 // The record of the local zone and tzset are in time/local_zone.h.
 #pragma once
 
-#include "libc/include/time.h"
+#include "time/calendar.h"
 #include "uefi/types.h"
 
 namespace rt {

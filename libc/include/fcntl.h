@@ -1,26 +1,30 @@
-// libc/open.cpp: opening files and console devices by name.
-#pragma once
+/* <fcntl.h>: opening files and the console devices "stdin:", "stdout:" and
+   "stderr:" by name. */
+#ifndef _FCNTL_H
+#define _FCNTL_H
 
-#include "uefi/types.h"
+#include <sys/types.h>
 
-namespace rt {
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-// The access mode is the low two bits.
-inline constexpr int O_ACCMODE = 0x3;
-inline constexpr int O_RDONLY = 0x0;
-inline constexpr int O_WRONLY = 0x1;
-inline constexpr int O_RDWR = 0x2;
-// Kept in the descriptor only; appending is done by the stream's seek.
-inline constexpr int O_APPEND = 0x8;
-inline constexpr int O_CREAT = 0x200;
-// Create mode; an existing file is deleted first.
-inline constexpr int O_TRUNC = 0x400;
-// With O_CREAT, refuse an existing file.
-inline constexpr int O_EXCL = 0x800;
+#define O_ACCMODE 0x3
+#define O_RDONLY 0x0
+#define O_WRONLY 0x1
+#define O_RDWR 0x2
+#define O_APPEND 0x8
+#define O_CREAT 0x200
+#define O_TRUNC 0x400
+#define O_EXCL 0x800
 
-// Opens "stdin:", "stdout:", "stderr:" or a file through the shell; '/' in the
-// name is taken as '\'. Permissions are always 0777. Returns the lowest free
-// descriptor, or -1 with errno set.
-int open(const char* name, int flags);
+/* '/' in the name is taken as '\'. Files are always readable and writable by
+   all: a mode after the flags is taken and ignored. The lowest free
+   descriptor, or -1 with errno set. */
+int open(const char *name, int flags, ...);
 
-}  // namespace rt
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,60 +1,101 @@
-// libc/streams.cpp: the FILE record, the standard streams, and reopening,
-// flushing and closing a stream.
-#pragma once
+/* <stdio.h>: streams. stdin, stdout and stderr are open on descriptors 0, 1
+   and 2 from the start; a FILE's contents are the library's own. */
+#ifndef _STDIO_H
+#define _STDIO_H
 
-#include "uefi/types.h"
+#include <stdarg.h>
 
-namespace rt {
+#define __need_size_t
+#define __need_NULL
+#include <stddef.h>
 
-inline constexpr int EOF = -1;
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-struct StreamExtension;
+typedef struct FILE FILE;
+typedef long long fpos_t;
 
-// The hooks get the stream's hook_context, which is the stream itself.
-using StreamCloseHook = int (*)(void* context);
-using StreamReadHook = INT32 (*)(void* context, void* buffer, UINT32 count);
-using StreamSeekHook = INT64 (*)(void* context, INT64 offset, int whence);
-using StreamWriteHook = INT32 (*)(void* context, const void* buffer, UINT32 count);
+#define EOF (-1)
+#ifndef SEEK_SET
+#define SEEK_SET 0
+#define SEEK_CUR 1
+#define SEEK_END 2
+#endif
+#define BUFSIZ 1024
+#define FOPEN_MAX 20
+#define FILENAME_MAX 512
+#define L_tmpnam 32
+#define TMP_MAX 10000
+#define _IOFBF 0
+#define _IOLBF 1
+#define _IONBF 2
 
-struct FILE {
-  UINT8* buffer_position;
-  INT32 read_count;  // bytes left to read in the buffer
-  INT32 write_room;  // room left to write in the buffer
-  UINT16 stream_flags;  // 0: the record is free
-  INT16 file_number;  // the descriptor, -1 when there is none
-  UINT8* buffer_base;  // null: no buffer
-  INT32 buffer_size;
-  INT32 buffer_counter;
-  void* hook_context;
-  StreamCloseHook close_hook;
-  StreamReadHook read_hook;
-  StreamSeekHook seek_hook;
-  StreamWriteHook write_hook;
-  StreamExtension* extension;
-  UINT8 inline_area[4];  // the push-back buffer may point here; never freed
-  UINT8* aux_buffer;  // pool memory, released on reopen and close
-  INT32 aux_buffer_size;
-  INT64 file_offset;  // the descriptor's position while STREAM_OFFSET_VALID is set
-};
+extern FILE *const __stdinp;
+extern FILE *const __stdoutp;
+extern FILE *const __stderrp;
+#define stdin __stdinp
+#define stdout __stdoutp
+#define stderr __stderrp
 
-// stdin, stdout and stderr, in that order. Static records: they are open on
-// descriptors 0, 1 and 2 from the start and need no set-up before use.
-extern constinit FILE standard_streams[3];
+/* Mode "r", "w" or "a", each optionally followed by '+' and 'b'; 'f' asks for
+   a regular file. null with errno set; on failure the stream is closed. */
+FILE *freopen(const char *name, const char *mode, FILE *stream);
+int fclose(FILE *stream);
+/* One stream, or every stream in use when given null. 0, or EOF. */
+int fflush(FILE *stream);
 
-// Pointers to the records, not macros, so that the names stay in the namespace.
-inline constexpr FILE* stdin = &standard_streams[0];
-inline constexpr FILE* stdout = &standard_streams[1];
-inline constexpr FILE* stderr = &standard_streams[2];
+FILE *fopen(const char *name, const char *mode);
+void setbuf(FILE *stream, char *buffer);
+int setvbuf(FILE *stream, char *buffer, int mode, size_t size);
+int remove(const char *name);
+int rename(const char *from, const char *to);
+FILE *tmpfile(void);
+char *tmpnam(char *name);
 
-// Mode "r", "w" (create, truncate) or "a" (create, append), each optionally
-// followed by '+' (read and write) and 'f' (regular files only); other later
-// letters are ignored. Returns the stream, or null with errno set; on failure
-// the stream is closed.
-FILE* freopen(const char* name, const char* mode, FILE* stream);
-// 0, or EOF with errno set; the record is freed in either case.
-int fclose(FILE* stream);
-// Flushes one writable stream, or every stream in use when given null.
-// 0, or EOF.
-int fflush(FILE* stream);
+int fprintf(FILE *stream, const char *format, ...);
+int printf(const char *format, ...);
+int snprintf(char *buffer, size_t size, const char *format, ...);
+int sprintf(char *buffer, const char *format, ...);
+int vfprintf(FILE *stream, const char *format, va_list arguments);
+int vprintf(const char *format, va_list arguments);
+int vsnprintf(char *buffer, size_t size, const char *format, va_list arguments);
+int vsprintf(char *buffer, const char *format, va_list arguments);
+int fscanf(FILE *stream, const char *format, ...);
+int scanf(const char *format, ...);
+int sscanf(const char *text, const char *format, ...);
+int vfscanf(FILE *stream, const char *format, va_list arguments);
+int vscanf(const char *format, va_list arguments);
+int vsscanf(const char *text, const char *format, va_list arguments);
 
-}  // namespace rt
+int fgetc(FILE *stream);
+char *fgets(char *buffer, int size, FILE *stream);
+int fputc(int character, FILE *stream);
+int fputs(const char *text, FILE *stream);
+int getc(FILE *stream);
+int getchar(void);
+int putc(int character, FILE *stream);
+int putchar(int character);
+int puts(const char *text);
+int ungetc(int character, FILE *stream);
+size_t fread(void *buffer, size_t size, size_t count, FILE *stream);
+size_t fwrite(const void *buffer, size_t size, size_t count, FILE *stream);
+
+int fgetpos(FILE *stream, fpos_t *position);
+int fseek(FILE *stream, long offset, int whence);
+int fsetpos(FILE *stream, const fpos_t *position);
+long ftell(FILE *stream);
+void rewind(FILE *stream);
+void clearerr(FILE *stream);
+int feof(FILE *stream);
+int ferror(FILE *stream);
+void perror(const char *prefix);
+
+int fileno(FILE *stream);
+FILE *fdopen(int fd, const char *mode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

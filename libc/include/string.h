@@ -1,19 +1,50 @@
-// libc/strerror.cpp: the error texts of the C library.
-#pragma once
+/* <string.h>: byte strings and memory blocks. */
+#ifndef _STRING_H
+#define _STRING_H
 
+#define __need_size_t
+#define __need_NULL
 #include <stddef.h>
 
-namespace rt {
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-// Copies the text of error number errnum, its terminator included, into buffer
-// of length bytes. Returns 0; ERANGE when the text did not fit, buffer then
-// holding its first length bytes and no terminator; EINVAL for a number without
-// a text, buffer then holding the line "Unknown Error: N.", cut to fit and
-// terminated.
-int strerror_r(int errnum, char* buffer, size_t length);
+void *memcpy(void *__restrict to, const void *__restrict from, size_t count);
+void *memmove(void *to, const void *from, size_t count);
+void *memset(void *block, int value, size_t count);
+int memcmp(const void *a, const void *b, size_t count);
+void *memchr(const void *block, int value, size_t count);
+void *memccpy(void *__restrict to, const void *__restrict from, int stop, size_t count);
 
-// The text of errnum in a static buffer that the next call overwrites; for a
-// number without a text the "Unknown Error: N." line, and errno becomes EINVAL.
-char* strerror(int errnum);
+char *strcpy(char *__restrict to, const char *__restrict from);
+char *strncpy(char *__restrict to, const char *__restrict from, size_t count);
+char *strcat(char *__restrict to, const char *__restrict from);
+char *strncat(char *__restrict to, const char *__restrict from, size_t count);
+int strcmp(const char *a, const char *b);
+int strncmp(const char *a, const char *b, size_t count);
+int strcoll(const char *a, const char *b);
+size_t strxfrm(char *__restrict to, const char *__restrict from, size_t count);
+char *strchr(const char *text, int character);
+char *strrchr(const char *text, int character);
+size_t strspn(const char *text, const char *accept);
+size_t strcspn(const char *text, const char *reject);
+char *strpbrk(const char *text, const char *accept);
+char *strstr(const char *text, const char *part);
+char *strtok(char *__restrict text, const char *__restrict separators);
+char *strtok_r(char *__restrict text, const char *__restrict separators, char **__restrict state);
+size_t strlen(const char *text);
+size_t strnlen(const char *text, size_t limit);
+char *strdup(const char *text);
+char *strndup(const char *text, size_t limit);
 
-}  // namespace rt
+char *strerror(int number);
+/* 0, ERANGE when the text did not fit, EINVAL for a number without a text. */
+int strerror_r(int number, char *buffer, size_t size);
+char *strsignal(int signal);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,30 +1,38 @@
-// libc/descriptors.cpp: the descriptor calls close, read, write, seek and
-// duplicate.
-#pragma once
+/* <unistd.h>: the descriptor calls. Descriptors 0, 1 and 2 are standard
+   input, output and error from the start. */
+#ifndef _UNISTD_H
+#define _UNISTD_H
 
-#include "uefi/types.h"
+#include <sys/types.h>
 
-namespace rt {
+#define __need_NULL
+#include <stddef.h>
 
-inline constexpr int SEEK_SET = 0;
-inline constexpr int SEEK_CUR = 1;
-inline constexpr int SEEK_END = 2;
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-// 0, or -1 with errno set; the slot is freed also when closing fails. A handle
-// shared with another descriptor stays open until its last descriptor closes.
+#define STDIN_FILENO 0
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+
+#ifndef SEEK_SET
+#define SEEK_SET 0
+#define SEEK_CUR 1
+#define SEEK_END 2
+#endif
+
 int close(int fd);
-// The bytes delivered, or -1 with errno set. When the buffer is too small for
-// what the object has to deliver, the negative of the size it needs.
-INT32 read(int fd, void* buffer, UINT32 count);
-// The bytes written, or -1 with errno set. A console write gives count; when
-// the console warned that it lacked a glyph for some character, it showed the
-// rest and the warning is left in last_efi_status, errno untouched.
-INT32 write(int fd, const void* buffer, UINT32 count);
-// The new position, or -1 with errno set. A console takes the offset as its
-// cursor (column in the low 32 bits, row in the high) whatever whence says.
-INT64 lseek(int fd, INT64 offset, int whence);
-// Makes fd2 another descriptor of fd's object. A handle that fd2 held is not
-// closed: close fd2 first. Returns fd2, or -1 with errno set.
+/* At most 0x7FFFFFFF bytes a call. */
+ssize_t read(int fd, void *buffer, size_t count);
+ssize_t write(int fd, const void *buffer, size_t count);
+/* A console descriptor takes the offset as its cursor: column in the low 32
+   bits, row in the high ones. */
+off_t lseek(int fd, off_t offset, int whence);
 int dup2(int fd, int fd2);
 
-}  // namespace rt
+#ifdef __cplusplus
+}
+#endif
+
+#endif

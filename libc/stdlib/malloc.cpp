@@ -209,11 +209,14 @@ VOID* take_small(size_t size) {
 
 VOID* take_large(size_t size) {
   constexpr size_t Overhead = sizeof(large_link) + sizeof(block_header) + HeapAlignment - 1;
-  const size_t usable = (size + HeapAlignment - 1) & ~(HeapAlignment - 1);
-  if (usable < size || usable > SIZE_MAX - Overhead) {
-    (void)fail_with_errno(ENOMEM);  // no pool block can be that large
+  // No pool block can hold a quarter of the address space, and OVMF's
+  // AllocatePool adds its own header to the size unchecked: a size near the top
+  // would wrap to a small block that the caller then overruns.
+  if (size > (SIZE_MAX >> 2)) {
+    (void)fail_with_errno(ENOMEM);
     return nullptr;
   }
+  const size_t usable = (size + HeapAlignment - 1) & ~(HeapAlignment - 1);
   VOID* pool_block = take_pool(usable + Overhead);
   if (pool_block == nullptr) return nullptr;
   auto* link = reinterpret_cast<large_link*>(align_up(static_cast<UINT8*>(pool_block), HeapAlignment));

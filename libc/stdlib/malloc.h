@@ -12,9 +12,10 @@
 //   block of their own (16 bytes usable); realloc(p, 0) gives p back when it
 //   was the smallest block already, else frees p.
 // - Every refusal by the firmware's pool gives null with errno ENOMEM and the
-//   firmware's status in last_efi_status; a size no block can have (calloc's
-//   product overflowing included) gives null with ENOMEM and leaves
-//   last_efi_status alone. A success changes neither.
+//   firmware's status in last_efi_status; a size no block can have (more than
+//   a quarter of the address space, calloc's product overflowing included)
+//   gives null with ENOMEM and leaves last_efi_status alone. A success changes
+//   neither.
 // - realloc keeps a block where it is when the new size fits it and uses at
 //   least half of it; otherwise it moves the block. A shrink whose move finds
 //   no memory keeps the block where it is, and succeeds.

@@ -3,7 +3,7 @@
 // and set EILSEQ.
 #include "libc/stdlib/multibyte.h"
 
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "libc/locale/locale.h"
 
 namespace rt {

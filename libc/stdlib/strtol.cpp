@@ -7,7 +7,7 @@
 #include <limits.h>
 
 #include "libc/ctype/ctype.h"
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 
 namespace rt {
 namespace {

@@ -4,7 +4,7 @@
 // alike.
 #pragma once
 
-#include "libc/include/sys/stat.h"
+#include "libc/file_status.h"
 #include "uefi/uefi.h"
 
 namespace conformance {

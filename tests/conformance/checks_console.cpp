@@ -2,9 +2,8 @@
 // kind.
 #include "base/base.h"
 #include "base/firmware.h"
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/unistd.h"
+#include "libc/open.h"
+#include "libc/streams.h"
 #include "libc/descriptors.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"

@@ -3,9 +3,9 @@
 // that fills (fs1:), write-protected media (fs2:), and files left open for the
 // end of the run to close. run-conformance reads the disks back afterwards
 // (mtools) and checks that they hold every byte a call acknowledged.
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/unistd.h"
+#include "libc/open.h"
+#include "libc/streams.h"
+#include "libc/descriptors.h"
 #include "libc/streams.h"
 #include "print/format.h"
 #include "tests/conformance/checks.h"

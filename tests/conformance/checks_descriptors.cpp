@@ -1,7 +1,7 @@
 // dup2 and close.
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/unistd.h"
+#include "libc/open.h"
+#include "libc/streams.h"
+#include "libc/descriptors.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"
 #include "tests/conformance/volume.h"

@@ -1,8 +1,8 @@
 // open with every flag combination, and read, write and lseek on a file.
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/sys/stat.h"
-#include "libc/include/unistd.h"
+#include "libc/open.h"
+#include "libc/streams.h"
+#include "libc/file_status.h"
+#include "libc/descriptors.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"
 #include "tests/conformance/volume.h"

@@ -2,7 +2,7 @@
 // bytes only: blocks of every kind 16-byte aligned (aligned_alloc's to their
 // alignment) and apart, contents kept by realloc, calloc zeroed, a freed block
 // reused, and the refusals that need no pool.
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "libc/stdlib/malloc.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"

@@ -1,10 +1,10 @@
 // Names: separators, lengths, console names; and what is left in the scratch
 // directory at the end.
 #include "base/base.h"
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/sys/stat.h"
-#include "libc/include/unistd.h"
+#include "libc/open.h"
+#include "libc/streams.h"
+#include "libc/file_status.h"
+#include "libc/descriptors.h"
 #include "print/format.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"

@@ -1,7 +1,6 @@
 // Streams: freopen, buffering, fflush and fclose.
-#include "libc/include/stdio.h"
-#include "libc/include/unistd.h"
 #include "libc/streams.h"
+#include "libc/descriptors.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"
 #include "tests/conformance/volume.h"

@@ -1,11 +1,12 @@
 // File status and time: the zone names, the stamps of files and their reading
 // under "TZ".
 #include "base/firmware.h"
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/sys/stat.h"
-#include "libc/include/time.h"
-#include "libc/include/unistd.h"
+#include "libc/open.h"
+#include "libc/streams.h"
+#include "libc/file_status.h"
+#include "time/calendar.h"
+#include "time/local_zone.h"
+#include "libc/descriptors.h"
 #include "shell/file_ops.h"
 #include "shell/shell_files.h"
 #include "tests/conformance/checks.h"

@@ -9,7 +9,7 @@
 #include "base/base.h"
 #include "base/firmware.h"
 #include "entry/shell_entry.h"
-#include "libc/include/stdio.h"
+#include "libc/streams.h"
 #include "shell/shell_context.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"

@@ -4,7 +4,7 @@
 
 #include "base/base.h"
 #include "base/firmware.h"
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "print/console_print.h"
 #include "print/format.h"
 #include "tests/status_names.h"

@@ -19,9 +19,9 @@
 
 #include "base/firmware.h"
 #include "libc/console_file.h"
-#include "libc/include/errno.h"
-#include "libc/include/fcntl.h"
-#include "libc/include/unistd.h"
+#include "libc/errno.h"
+#include "libc/open.h"
+#include "libc/descriptors.h"
 #include "libc/runtime_block.h"
 #include "uefi/uefi.h"
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,15 +84,51 @@ std::vector<MapSymbol> ReadMapSymbols(const std::string& Path, std::string& Erro
   return Symbols;
 }
 
-// The C names that the image must have: its entry point, and what the compiler
-// may emit calls to. IA32 decorates C names with a leading underscore.
+// The text of every public C header, one after another.
+const std::string& PublicHeaderText() {
+  static const std::string Text = [] {
+    std::string All;
+    for (const char* Name : {"assert.h", "ctype.h", "errno.h", "fcntl.h", "inttypes.h", "limits.h",
+                             "locale.h", "signal.h", "stdio.h", "stdlib.h", "string.h", "strings.h",
+                             "time.h", "unistd.h", "sys/stat.h", "sys/types.h"}) {
+      std::ifstream Stream(std::string(PublicHeaderDirectory) + "/" + Name);
+      All.append(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+    }
+    return All;
+  }();
+  return Text;
+}
+
+// A name that a public C header declares as a function or an object.
+bool IsPublicCName(const std::string& Name) {
+  const std::string& Text = PublicHeaderText();
+  for (size_t At = Text.find(Name); At != std::string::npos; At = Text.find(Name, At + 1)) {
+    auto IsWord = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
+    if (At > 0 && IsWord(Text[At - 1])) continue;
+    size_t After = At + Name.size();
+    while (After < Text.size() && Text[After] == ' ') ++After;
+    if (After < Text.size() && std::strchr("([;", Text[After]) != nullptr) return true;
+  }
+  return false;
+}
+
+// The C names that the image may have: its entry point, what the compiler may
+// emit calls to, and the C library's names that the public headers declare.
+// IA32 decorates C names with a leading underscore.
 bool IsImageCName(const std::string& Name, const ImageCase& Case) {
   std::string Plain = Name;
   if (std::strcmp(Case.Arch, "ia32") == 0) {
     if (Plain.empty() || Plain[0] != '_') return false;
     Plain.erase(0, 1);
   }
-  return Plain == "ImageEntry" || Plain == "memset" || Plain == "memcpy";
+  return Plain == "ImageEntry" || Plain == "memset" || Plain == "memcpy" || IsPublicCName(Plain);
+}
+
+// The entry of a C program, which the library's C entry (entry/c_main.cpp)
+// calls: the link takes that member only when the application defines no
+// rt::main, so pwd, which does, leaves it unresolved.
+bool IsCProgramEntry(const std::string& Name, const ImageCase& Case) {
+  return Name == (std::strcmp(Case.Arch, "ia32") == 0 ? "_main" : "main");
 }
 
 // A Microsoft-mangled name is in namespace rt when the outermost scope of its
@@ -131,7 +168,7 @@ TEST_P(ImageLink, LinkMapHoldsOnlyTheProjectsOwnSymbols) {
     bool Expected = IsInNamespaceRt(Symbol.Name) || IsImageCName(Symbol.Name, GetParam()) ||
                     IsStringLiteral(Symbol.Name);
     EXPECT_TRUE(Expected) << "outside namespace rt";
-    SawEntry = SawEntry || IsImageCName(Symbol.Name, GetParam());
+    SawEntry = SawEntry || Symbol.Name == "ImageEntry" || Symbol.Name == "_ImageEntry";
   }
   EXPECT_TRUE(SawEntry) << "the map lists no entry point: is " << MapPath << " an lld-link map?";
 }
@@ -198,6 +235,7 @@ TEST_P(ImageLink, ObjectsLeaveNoSymbolUnresolved) {
   }
   ASSERT_FALSE(All.Defined.empty());
   for (const std::string& Name : All.Referenced) {
+    if (IsCProgramEntry(Name, GetParam())) continue;
     EXPECT_TRUE(All.Defined.count(Name)) << Name << " is referred to but defined by no object";
   }
 }

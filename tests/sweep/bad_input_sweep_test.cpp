@@ -19,13 +19,12 @@
 
 #include "libc/descriptors.h"
 #include "libc/error_pair.h"
-#include "libc/include/errno.h"
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/time.h"
-#include "libc/include/unistd.h"
-#include "libc/runtime_block.h"
+#include "libc/errno.h"
+#include "libc/open.h"
 #include "libc/streams.h"
+#include "time/calendar.h"
+#include "time/local_zone.h"
+#include "libc/runtime_block.h"
 #include "print/console_print.h"
 
 namespace rt {

@@ -11,7 +11,7 @@
 
 #include "host_compat.h"
 
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "libc/runtime_block.h"
 #include "libc/stdlib/malloc.h"
 #include "libc/streams.h"

@@ -18,14 +18,13 @@
 #include "host_compat.h"
 
 #include "libc/descriptors.h"
-#include "libc/include/errno.h"
-#include "libc/include/fcntl.h"
-#include "libc/include/stdio.h"
-#include "libc/include/sys/stat.h"
-#include "libc/include/time.h"
-#include "libc/include/unistd.h"
-#include "libc/runtime_block.h"
+#include "libc/errno.h"
+#include "libc/open.h"
 #include "libc/streams.h"
+#include "libc/file_status.h"
+#include "time/calendar.h"
+#include "time/local_zone.h"
+#include "libc/runtime_block.h"
 #include "shell/shell_context.h"
 
 namespace rt::libc_sweep {

@@ -8,7 +8,7 @@
 
 #include "host_compat.h"
 
-#include "libc/include/stdio.h"
+#include "libc/streams.h"
 #include "libc/runtime_block.h"
 #include "shell/shell_context.h"
 

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 
 #include "host_compat.h"
 #include "libc/error_pair.h"
-#include "libc/include/errno.h"
-#include "libc/include/string.h"
+#include "libc/errno.h"
+#include "libc/strerror.h"
 #include "uefi/status.h"
 
 namespace rt {
@@ -85,6 +88,8 @@ TEST(Strerror, TextsOfKnownNumbers) {
       {86, "Bad errno 86"},
       {97, "Protocol error"},
       {98, "Buffer too small to hold result"},
+      {99, "State not recoverable"},
+      {100, "Previous owner died"},
   };
   errno = 0;
   for (const auto& [Number, Text] : Rows) EXPECT_STREQ(strerror(Number), Text) << Number;
@@ -94,7 +99,7 @@ TEST(Strerror, TextsOfKnownNumbers) {
 TEST(Strerror, EveryNumberHasItsOwnTextThatFits) {
   size_t Longest = 0;
   std::string Previous;
-  for (int Number = 0; Number <= 98; ++Number) {
+  for (int Number = 0; Number <= 100; ++Number) {
     std::string Text = strerror(Number);
     EXPECT_FALSE(Text.empty()) << Number;
     EXPECT_NE(Text, Previous) << "texts shifted at " << Number;
@@ -107,8 +112,8 @@ TEST(Strerror, EveryNumberHasItsOwnTextThatFits) {
 
 TEST(Strerror, UnknownNumbersGiveTheUnknownLineAndEinval) {
   const std::pair<int, const char*> Rows[] = {
-      {99, "Unknown Error: 99."},
-      {100, "Unknown Error: 100."},
+      {101, "Unknown Error: 101."},
+      {102, "Unknown Error: 102."},
       {-1, "Unknown Error: -1."},
       {-2147483647 - 1, "Unknown Error: -2147483648."},
   };
@@ -153,6 +158,42 @@ TEST(StrerrorR, LeavesErrnoAlone) {
   EXPECT_EQ(strerror_r(300, Buffer, sizeof(Buffer)), EINVAL);
   EXPECT_EQ(strerror_r(5, Buffer, sizeof(Buffer)), ERANGE);
   EXPECT_EQ(errno, 0);
+}
+
+// <errno.h> as applications see it: every number it names has a text of its
+// own, and a name that the library's code uses has the same number there.
+TEST(PublicErrno, EveryNumberHasATextAndAgreesWithTheLibrary) {
+  std::string Root(__FILE__);
+  Root.erase(Root.rfind("tests/unit/"));
+  std::ifstream Header(Root + "libc/include/errno.h");
+  ASSERT_TRUE(Header) << Root;
+  std::map<std::string, int> Public;
+  const std::regex Define(R"(^#define (E[A-Z0-9]+) (\d+)$)");
+  for (std::string Line; std::getline(Header, Line);) {
+    std::smatch Match;
+    if (std::regex_match(Line, Match, Define)) Public[Match[1]] = std::stoi(Match[2]);
+  }
+  ASSERT_GT(Public.size(), 70u);
+  for (const auto& [Name, Number] : Public) {
+    const std::string Text = strerror(Number);
+    EXPECT_EQ(Text.find("Unknown"), std::string::npos) << Name;
+    EXPECT_EQ(Text.find("Bad errno"), std::string::npos) << Name;
+  }
+  const std::pair<const char*, int> Library[] = {
+      {"EPERM", EPERM},     {"ENOENT", ENOENT}, {"EINTR", EINTR},   {"EIO", EIO},
+      {"E2BIG", E2BIG},     {"EBADF", EBADF},   {"ENOMEM", ENOMEM}, {"EACCES", EACCES},
+      {"EBUSY", EBUSY},     {"EEXIST", EEXIST}, {"EXDEV", EXDEV},   {"ENODEV", ENODEV},
+      {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR}, {"EINVAL", EINVAL}, {"ENFILE", ENFILE},
+      {"EMFILE", EMFILE},   {"ENOTTY", ENOTTY}, {"EFBIG", EFBIG},   {"ENOSPC", ENOSPC},
+      {"ESPIPE", ESPIPE},   {"EROFS", EROFS},   {"EDOM", EDOM},     {"ERANGE", ERANGE},
+      {"EAGAIN", EAGAIN},   {"EALREADY", EALREADY}, {"ETIMEDOUT", ETIMEDOUT},
+      {"ENAMETOOLONG", ENAMETOOLONG}, {"ENOTEMPTY", ENOTEMPTY}, {"ENOSYS", ENOSYS},
+      {"EFTYPE", EFTYPE},   {"EOVERFLOW", EOVERFLOW}, {"EILSEQ", EILSEQ}, {"EPROTO", EPROTO},
+  };
+  for (const auto& [Name, Number] : Library) {
+    ASSERT_TRUE(Public.count(Name)) << Name << " is missing from <errno.h>";
+    EXPECT_EQ(Public[Name], Number) << Name;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "libc/file_status.h"
-#include "libc/include/sys/stat.h"
-#include "libc/include/time.h"
+#include "time/calendar.h"
+#include "time/local_zone.h"
 
 namespace rt {
 namespace testing_support {

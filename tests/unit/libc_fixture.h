@@ -13,7 +13,7 @@
 #include "host_compat.h"
 
 #include "libc/descriptors.h"
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "libc/runtime_block.h"
 #include "libc/streams.h"
 #include "shell/file_ops.h"

@@ -14,7 +14,7 @@ constexpr int HostLcAll = LC_ALL;
 constexpr int HostEilseq = EILSEQ;
 
 #include "host_compat.h"
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "libc/locale/locale.h"
 #include "libc/stdlib/multibyte.h"
 

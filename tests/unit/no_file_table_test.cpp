@@ -12,10 +12,9 @@
 #include "host_compat.h"
 
 #include "libc/descriptors.h"
-#include "libc/include/errno.h"
-#include "libc/include/stdio.h"
-#include "libc/runtime_block.h"
+#include "libc/errno.h"
 #include "libc/streams.h"
+#include "libc/runtime_block.h"
 #include "product_fixture.h"
 #include "shell/shell_files.h"
 #include "time/local_zone.h"

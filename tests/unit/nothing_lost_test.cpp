@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "libc/exit_close.h"
-#include "libc/include/stdio.h"
+#include "libc/streams.h"
 
 namespace rt {
 namespace testing_support {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host_compat.h"
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "simfw/simfw.h"
 
 namespace rt {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/firmware.h"
-#include "libc/include/stdio.h"
+#include "libc/streams.h"
 
 namespace rt {
 namespace testing_support {

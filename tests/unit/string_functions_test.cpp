@@ -14,6 +14,7 @@
 #include "libc/string/string_copy.h"
 #include "libc/string/string_search.h"
 #include "libc/string/string_token.h"
+#include "libc/signal/signal.h"
 #include "libc/string/strsignal.h"
 #include "libc/strings/case_compare.h"
 
@@ -153,7 +154,7 @@ TEST(StringTokens, StrtokKeepsItsPlaceBetweenCallsAndEndsForGood) {
 }
 
 TEST(Strsignal, TheSixSignalsHaveLinuxsTextsAndOthersAreNamedUnknown) {
-  for (int Number : {SIGABRT, SIGFPE, SIGILL, SIGINT, SIGSEGV, SIGTERM}) {
+  for (int Number : {rt::SIGABRT, rt::SIGFPE, rt::SIGILL, rt::SIGINT, rt::SIGSEGV, rt::SIGTERM}) {
     EXPECT_STREQ(rt::strsignal(Number), ::strsignal(Number)) << Number;
   }
   EXPECT_STREQ(rt::strsignal(0), "Unknown signal 0");

@@ -13,7 +13,7 @@ constexpr int HostErange = ERANGE;
 constexpr int HostEinval = EINVAL;
 
 #include "host_compat.h"
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "libc/stdlib/strtol.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "product_fixture.h"
 #include "time_test_support.h"
-#include "libc/include/errno.h"
+#include "libc/errno.h"
 #include "libc/runtime_block.h"
 #include "time/zone_index.h"
 

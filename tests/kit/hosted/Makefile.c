@@ -1,0 +1,3 @@
+NAME    := hosted
+SOURCES := hosted.c
+include $(KIT)/kit.mk

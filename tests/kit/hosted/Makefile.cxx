@@ -1,0 +1,4 @@
+NAME    := hosted_cxx
+SOURCES := first.cpp second.cpp
+CXXFLAGS := -std=c++17
+include $(KIT)/kit.mk
