@@ -46,4 +46,5 @@
 #undef ETIMEDOUT
 #undef ENAMETOOLONG
 #undef EFTYPE
+#undef EOVERFLOW
 #undef EPROTO

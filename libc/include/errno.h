@@ -32,6 +32,7 @@ inline constexpr int EALREADY = 37;
 inline constexpr int ETIMEDOUT = 60;
 inline constexpr int ENAMETOOLONG = 63;
 inline constexpr int EFTYPE = 79;
+inline constexpr int EOVERFLOW = 84;
 inline constexpr int EPROTO = 97;
 inline constexpr int EBUFFERTOOSMALL = 98;  // the result buffer is too small
 
