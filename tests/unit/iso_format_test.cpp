@@ -109,6 +109,149 @@ TEST(IsoFormat, FloatTablesAsGlibc) {
   EXPECT_STREQ(Mine, Theirs);
 }
 
+// Generated conversions: random flags, widths and precisions (fixed and by
+// '*'), length modifiers and values, with literal text around them.
+class Generated {
+ public:
+  explicit Generated(uint64_t Seed) : Random(Seed) {}
+
+  std::string Spec(const std::string& LengthAndConversion, int& Stars) {
+    std::string Format = Literal() + "%";
+    for (const char Flag : std::string("-+ #0")) {
+      if (Random() % 4 == 0) Format += Flag;
+    }
+    Stars = 0;
+    switch (Random() % 4) {
+      case 0: Format += std::to_string(Random() % 40); break;
+      case 1: Format += "*", ++Stars; break;
+      default: break;
+    }
+    switch (Random() % 6) {
+      case 0: Format += "."; break;
+      case 1: Format += "." + std::to_string(Random() % 40); break;
+      case 2: Format += "." + std::to_string(Random() % 400); break;
+      case 3: Format += ".*", ++Stars; break;
+      default: break;
+    }
+    return Format + LengthAndConversion + Literal();
+  }
+
+  int Star() { return int(Random() % 61) - 30; }
+
+  uint64_t Integer() {
+    const uint64_t Value = Random() >> (Random() % 64);
+    return Random() % 2 != 0 ? 0 - Value : Value;
+  }
+
+  std::string Literal() {
+    static const char* const Pieces[] = {"", "", "x", "|", " = ", "long literal text "};
+    return Pieces[Random() % 6];
+  }
+
+  std::mt19937_64 Random;
+};
+
+template <typename T>
+::testing::AssertionResult SameWithStars(const std::string& Format, int Stars, int A, int B, T Value) {
+  if (Stars == 0) return SameAsGlibc(Format.c_str(), Value);
+  if (Stars == 1) return SameAsGlibc(Format.c_str(), A, Value);
+  return SameAsGlibc(Format.c_str(), A, B, Value);
+}
+
+TEST(IsoFormat, GeneratedIntegerAndTextConversionsAsGlibc) {
+  Generated Gen(2026);
+  static const char* const Conversions[] = {"d", "i", "u", "o", "x", "X"};
+  static const char* const Lengths[] = {"", "hh", "h", "l", "ll", "j", "z", "t"};
+  static const char* const Texts[] = {"", "abc", "a text of some length", nullptr};
+  uint64_t Cases = 0;
+  for (int Round = 0; Round < 500000; ++Round) {
+    int Stars = 0;
+    const int A = Gen.Star(), B = Gen.Star();
+    const int Length = int(Gen.Random() % 8);
+    const int Kind = int(Gen.Random() % 10);
+    if (Kind < 7) {
+      const std::string Format = Gen.Spec(std::string(Lengths[Length]) + Conversions[Gen.Random() % 6], Stars);
+      const uint64_t Value = Gen.Integer();
+      switch (Length) {
+        case 3: ASSERT_TRUE(SameWithStars(Format, Stars, A, B, long(Value))); break;
+        case 4: ASSERT_TRUE(SameWithStars(Format, Stars, A, B, (long long)Value)); break;
+        case 5: ASSERT_TRUE(SameWithStars(Format, Stars, A, B, intmax_t(Value))); break;
+        case 6: ASSERT_TRUE(SameWithStars(Format, Stars, A, B, size_t(Value))); break;
+        case 7: ASSERT_TRUE(SameWithStars(Format, Stars, A, B, ptrdiff_t(Value))); break;
+        default: ASSERT_TRUE(SameWithStars(Format, Stars, A, B, int(Value))); break;
+      }
+    } else if (Kind == 7) {
+      const std::string Format = Gen.Spec("s", Stars);
+      ASSERT_TRUE(SameWithStars(Format, Stars, A, B, Texts[Gen.Random() % 4]));
+    } else if (Kind == 8) {
+      const std::string Format = Gen.Spec("c", Stars);
+      ASSERT_TRUE(SameWithStars(Format, Stars, A, B, int(Gen.Random() % 256)));
+    } else {
+      const std::string Format = Gen.Spec("p", Stars);
+      ASSERT_TRUE(SameWithStars(Format, Stars, A, B, reinterpret_cast<void*>(uintptr_t(Gen.Integer()))));
+    }
+    ++Cases;
+  }
+  std::cout << "snprintf: " << Cases << " generated integer, text, character and pointer conversions, 0 differences\n";
+}
+
+// Doubles of random bit patterns (every class: zeros, subnormals, normals,
+// infinities, NaNs) through generated floating-point conversions.
+TEST(IsoFormat, GeneratedDoublesAsGlibc) {
+  Generated Gen(1100);
+  static const char* const Conversions[] = {"a", "A", "e", "E", "f", "F", "g", "G"};
+  uint64_t Cases = 0;
+  for (int Round = 0; Round < 500000; ++Round) {
+    uint64_t Bits = Gen.Random();
+    if (Round % 8 == 0) Bits &= (uint64_t(1) << 63) | ((uint64_t(1) << 52) - 1);  // subnormal
+    if (Round % 8 == 1) Bits = (Bits & ~(uint64_t(0x7FF) << 52)) | (uint64_t(1023 - 70 + Gen.Random() % 140) << 52);
+    if (Round % 64 == 2) Bits |= uint64_t(0x7FF) << 52;  // infinities and NaNs
+    double Value;
+    memcpy(&Value, &Bits, sizeof Value);
+    int Stars = 0;
+    const int A = Gen.Star(), B = Gen.Star();
+    const char* Conversion = Conversions[Gen.Random() % 8];
+    const bool Long = Conversion[0] != 'a' && Conversion[0] != 'A' && Gen.Random() % 8 == 0;
+    const std::string Format = Gen.Spec(std::string(Long ? "L" : "") + Conversion, Stars);
+    if (Long) {
+      ASSERT_TRUE(SameWithStars(Format, Stars, A, B, (long double)Value));
+    } else {
+      ASSERT_TRUE(SameWithStars(Format, Stars, A, B, Value));
+    }
+    ++Cases;
+  }
+  std::cout << "snprintf: " << Cases << " generated conversions of random doubles, 0 differences\n";
+}
+
+// The values where rounding is hardest: powers of ten, exact decimal ties at
+// the last place written, and the precisions around 17 digits.
+TEST(IsoFormat, PowersOfTenAndTiesAsGlibc) {
+  uint64_t Cases = 0;
+  char Text[32];
+  for (int Exponent = -324; Exponent <= 308; ++Exponent) {
+    ::snprintf(Text, sizeof Text, "1e%d", Exponent);
+    const double Value = ::strtod(Text, nullptr);
+    for (int Precision = 0; Precision <= 25; ++Precision) {
+      ASSERT_TRUE(SameAsGlibc("%.*e|%.*g", Precision, Value, Precision, Value));
+      ASSERT_TRUE(SameAsGlibc("%.*f", Precision + (Exponent < 0 ? -Exponent : 0), Value));
+      Cases += 3;
+    }
+  }
+  std::mt19937_64 Random(5);
+  for (int Round = 0; Round < 100000; ++Round) {
+    // m / 2^j with m odd has j decimals, the last a 5: a tie one place up.
+    const int Places = 1 + int(Random() % 30);
+    const double Tie = ldexp(double((Random() % (uint64_t(1) << 20)) | 1), -Places);
+    ASSERT_TRUE(SameAsGlibc("%.*f|%.*e", Places - 1, Tie, int(Random() % 20), Tie));
+    // An integer ending in 5 has a tie at its last place in %e.
+    const double Five = double((Random() % (uint64_t(1) << 49)) * 10 + 5);
+    ::snprintf(Text, sizeof Text, "%.0f", Five);
+    ASSERT_TRUE(SameAsGlibc("%.*e|%.*g", int(strlen(Text)) - 2, Five, int(strlen(Text)) - 1, Five));
+    Cases += 4;
+  }
+  std::cout << "snprintf: " << Cases << " powers of ten and ties, 0 differences\n";
+}
+
 TEST(IsoFormat, WidthAndPrecisionFromArguments) {
   for (int Width : {-12, -1, 0, 3, 20}) {
     for (int Precision : {-5, -1, 0, 2, 9}) {
