@@ -20,6 +20,10 @@
 #include "libc/include/errno.h"
 #include "libc/stdio/snprintf.h"
 
+// The address sanitizer's check of glibc's printf arguments trips over the
+// formats glibc is compared on here (unknown conversions, '%' with flags).
+extern "C" const char* __asan_default_options() { return "check_printf=0"; }
+
 namespace rt {
 namespace {
 
@@ -279,7 +283,8 @@ TEST(IsoFormat, PositionsAsGlibc) {
 }
 
 TEST(IsoFormat, BadFormatsAsGlibc) {
-  EXPECT_TRUE(SameAsGlibc("%y|%5k|%-#3w|"));
+  EXPECT_TRUE(SameAsGlibc("%y|%5k|%-#3w|%0+ -#5.3w|%'I5w|%hh.w|%1$w"));
+  EXPECT_TRUE(SameAsGlibc("%0*w|%-0*w|%.*w|%0*.*w", -5, -5, -1, 3, -2)) << "the '*' amounts, taken";
   EXPECT_TRUE(SameAsGlibc("tail %"));
   EXPECT_TRUE(SameAsGlibc("%q"));
   EXPECT_TRUE(SameAsGlibc("%5.3l"));

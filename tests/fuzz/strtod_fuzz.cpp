@@ -1,0 +1,60 @@
+// strtod and strtof against glibc on the input as text: the same bits, the
+// same end and the same errno. Bytes from 0x80 up stand for the characters of
+// numbers, so that most inputs are numbers rather than noise.
+#include <errno.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "tests/host_compat.h"
+
+#include "libc/include/errno.h"
+#include "libc/stdlib/strtod.h"
+
+namespace {
+
+constexpr char Tokens[] = "0123456789012345678901234567890123456789..eE+-xXpP  infINFnaNaN(_)";
+
+// The host's errno: host_compat.h took away its macro.
+int& HostErrno() { return *__errno_location(); }
+
+void Check(bool Condition) {
+  if (!Condition) abort();
+}
+
+template <typename Float, typename Bits>
+Bits BitsOf(Float Value) {
+  Bits Result;
+  memcpy(&Result, &Value, sizeof Result);
+  return Result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  std::string Text;
+  for (size_t Index = 0; Index < Size && Index < 2000; ++Index) {
+    const uint8_t Byte = Data[Index];
+    const char Character = Byte >= 0x80 ? Tokens[Byte % (sizeof(Tokens) - 1)] : char(Byte);
+    if (Character == 0) break;
+    Text += Character;
+  }
+  char* MineEnd = nullptr;
+  char* TheirEnd = nullptr;
+  rt::errno = 0;
+  const uint64_t Mine = BitsOf<double, uint64_t>(rt::strtod(Text.c_str(), &MineEnd));
+  const bool MineRange = rt::errno == rt::ERANGE;
+  HostErrno() = 0;
+  const uint64_t Theirs = BitsOf<double, uint64_t>(::strtod(Text.c_str(), &TheirEnd));
+  Check(Mine == Theirs && MineEnd == TheirEnd && MineRange == (HostErrno() == 34));
+  rt::errno = 0;
+  const uint32_t MineSingle = BitsOf<float, uint32_t>(rt::strtof(Text.c_str(), &MineEnd));
+  const bool MineSingleRange = rt::errno == rt::ERANGE;
+  HostErrno() = 0;
+  const uint32_t TheirSingle = BitsOf<float, uint32_t>(::strtof(Text.c_str(), &TheirEnd));
+  Check(MineSingle == TheirSingle && MineEnd == TheirEnd && MineSingleRange == (HostErrno() == 34));
+  return 0;
+}
