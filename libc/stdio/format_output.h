@@ -17,6 +17,7 @@ inline constexpr unsigned FlagHash = 8;   // the alternative form
 inline constexpr unsigned FlagZero = 16;  // zeros in place of the width's spaces
 inline constexpr unsigned FlagQuote = 32;  // grouping (none in the "C" locale)
 inline constexpr unsigned FlagI = 64;      // the locale's digits (the same in "C")
+inline constexpr unsigned FlagMinusWritten = 128;  // '-' among the flags, not from a '*'
 
 struct ConversionSpec {
   unsigned Flags;

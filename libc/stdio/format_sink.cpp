@@ -164,7 +164,7 @@ bool ReadAmount(const char*& Cursor, int& Amount, int& Source) {
 const char* ReadFlags(const char* Cursor, unsigned& Flags) {
   for (;; ++Cursor) {
     switch (*Cursor) {
-      case '-': Flags |= FlagMinus; break;
+      case '-': Flags |= FlagMinus | FlagMinusWritten; break;
       case '+': Flags |= FlagPlus; break;
       case ' ': Flags |= FlagSpace; break;
       case '#': Flags |= FlagHash; break;
@@ -454,7 +454,7 @@ void WriteUnknown(FormatOutput& Out, const ConversionSpec& Spec) {
   for (const auto& Entry : Order) {
     if ((Flags & Entry.Flag) == 0) continue;
     if (Entry.Flag == FlagSpace && (Flags & FlagPlus) != 0) continue;
-    if (Entry.Flag == FlagZero && (Flags & FlagMinus) != 0) continue;
+    if (Entry.Flag == FlagZero && (Flags & FlagMinusWritten) != 0) continue;
     Text[Length++] = Entry.Character;
   }
   char Digits[12];
