@@ -27,22 +27,62 @@ struct ConversionSpec {
   char Conversion;
 };
 
+// Count bytes (at most 16) from From to To, in a few fixed-size moves that
+// may overlap: most pieces of a line are short, and a call to memcpy costs
+// more than they do.
+inline void CopyShort(char* To, const char* From, size_t Count) {
+  if (Count >= 8) {
+    uint64_t Head, Tail;
+    __builtin_memcpy(&Head, From, 8);
+    __builtin_memcpy(&Tail, From + Count - 8, 8);
+    __builtin_memcpy(To, &Head, 8);
+    __builtin_memcpy(To + Count - 8, &Tail, 8);
+  } else if (Count >= 4) {
+    uint32_t Head, Tail;
+    __builtin_memcpy(&Head, From, 4);
+    __builtin_memcpy(&Tail, From + Count - 4, 4);
+    __builtin_memcpy(To, &Head, 4);
+    __builtin_memcpy(To + Count - 4, &Tail, 4);
+  } else if (Count != 0) {
+    const char First = From[0], Middle = From[Count / 2], Last = From[Count - 1];
+    To[0] = First;
+    To[Count / 2] = Middle;
+    To[Count - 1] = Last;
+  }
+}
+
+// Count copies (at most 16) of Character at To, the same way.
+inline void FillShort(char* To, char Character, size_t Count) {
+  const uint64_t Pattern = 0x0101010101010101ull * uint8_t(Character);
+  if (Count >= 8) {
+    __builtin_memcpy(To, &Pattern, 8);
+    __builtin_memcpy(To + Count - 8, &Pattern, 8);
+  } else if (Count >= 4) {
+    __builtin_memcpy(To, &Pattern, 4);
+    __builtin_memcpy(To + Count - 4, &Pattern, 4);
+  } else if (Count != 0) {
+    To[0] = Character;
+    To[Count / 2] = Character;
+    To[Count - 1] = Character;
+  }
+}
+
 struct FormatOutput {
   FormatSink& Sink;
   uint64_t Total;  // everything given, stored or not
   bool Counting;   // the sink takes no more: count only
 
-  void Write(const char* Text, size_t Count) {
+  __attribute__((always_inline)) void Write(const char* Text, size_t Count) {
     Total += Count;
-    if (Count <= size_t(Sink.End - Sink.Position)) {
-      __builtin_memcpy(Sink.Position, Text, Count);
+    if (Count <= 16 && Count <= size_t(Sink.End - Sink.Position)) {
+      CopyShort(Sink.Position, Text, Count);
       Sink.Position += Count;
       return;
     }
     WriteSlowly(Text, Count);
   }
 
-  void Put(char Character) {
+  __attribute__((always_inline)) void Put(char Character) {
     ++Total;
     if (Sink.Position < Sink.End) {
       *Sink.Position++ = Character;
@@ -53,6 +93,11 @@ struct FormatOutput {
 
   void Fill(char Character, size_t Count) {
     Total += Count;
+    if (Count <= 16 && Count <= size_t(Sink.End - Sink.Position)) {
+      FillShort(Sink.Position, Character, Count);
+      Sink.Position += Count;
+      return;
+    }
     while (Count > 0 && !Counting) {
       const size_t Room = size_t(Sink.End - Sink.Position);
       if (Room == 0) {
@@ -66,9 +111,9 @@ struct FormatOutput {
     }
   }
 
-  // The part of Text that does not fit: drains the sink as often as it makes
-  // room, and counts the rest. Total already includes Text.
-  void WriteSlowly(const char* Text, size_t Count) {
+  // A longer text, or one that does not fit: drains the sink as often as it
+  // makes room, and counts the rest. Total already includes Text.
+  __attribute__((noinline)) void WriteSlowly(const char* Text, size_t Count) {
     while (Count > 0 && !Counting) {
       size_t Room = size_t(Sink.End - Sink.Position);
       if (Room == 0) {

@@ -66,13 +66,23 @@ uint64_t ReadArgument(va_list* List, ArgKind Kind) {
 // with positions (%2$d), read ahead into slots by position.
 inline constexpr int MaxPositions = 128;
 
+// A format reads its arguments in order until a conversion names a position;
+// from there on they come from slots read ahead from the start of the list,
+// and the conversions without a position go on numbering from where they
+// were, as glibc numbers them.
 struct Arguments {
   va_list* List;
   const uint64_t* Slots;  // null: read from List in order
-  int Next;               // with slots: the position of the last conversion without one
+  int Next;               // the position of the last argument taken without one
+  const char* Format;     // for the switch to slots: the whole format,
+  va_list* Start;         // the list as it was before any was taken,
+  uint64_t* Storage;      // and room for MaxPositions slots
 
   uint64_t Take(ArgKind Kind, int Position) {
-    if (Slots == nullptr) return ReadArgument(List, Kind);
+    if (Slots == nullptr) {
+      ++Next;
+      return ReadArgument(List, Kind);
+    }
     return Slots[(Position != 0 ? Position : ++Next) - 1];
   }
 };
@@ -123,15 +133,13 @@ enum class ParseResult { Conversion, Invalid, Overflow };
 
 // A decimal number of the format; false when it passes INT_MAX.
 bool ReadNumber(const char*& Cursor, int& Number) {
-  unsigned Value = 0;
+  uint64_t Value = 0;
   bool Fits = true;
   while (unsigned(*Cursor - '0') <= 9) {
-    const unsigned Digit = unsigned(*Cursor++ - '0');
-    if (Value > (unsigned(INT_MAX) - Digit) / 10) {
+    Value = Value * 10 + unsigned(*Cursor++ - '0');
+    if (Value > uint64_t(INT_MAX)) {
       Fits = false;
-      Value = unsigned(INT_MAX);
-    } else {
-      Value = Value * 10 + Digit;
+      Value = uint64_t(INT_MAX);
     }
   }
   Number = int(Value);
@@ -193,16 +201,35 @@ const char* ReadLength(const char* Cursor, char& Length) {
   }
 }
 
+// Flags come before everything but a position; all of them are below '1'
+// but 'I'.
+bool StartsFlags(char Character) { return unsigned(Character - ' ') <= '0' - ' ' || Character == 'I'; }
+
 // One conversion from just after its '%'; Cursor ends after its conversion
-// character (or at the terminator that cut it short).
+// character (or at the terminator that cut it short). A leading number is a
+// position when '$' follows it, and otherwise the width.
 ParseResult ParseSpec(const char*& Cursor, ConversionSpec& Spec, SpecArguments& From) {
   Spec.Flags = 0;
   Spec.Width = 0;
   Spec.Precision = -1;
-  From.Value = ReadPosition(Cursor);
-  Cursor = ReadFlags(Cursor, Spec.Flags);
-  bool Fits = ReadAmount(Cursor, Spec.Width, From.Width);
-  From.Precision = -1;
+  From = {0, -1, -1};
+  bool Fits = true;
+  bool WidthRead = false;
+  if (unsigned(*Cursor - '1') <= 8) {
+    int Number;
+    Fits = ReadNumber(Cursor, Number);
+    if (*Cursor == '$') {
+      ++Cursor;
+      From.Value = Number;
+    } else {
+      Spec.Width = Number;
+      WidthRead = true;
+    }
+  }
+  if (!WidthRead) {
+    if (StartsFlags(*Cursor)) Cursor = ReadFlags(Cursor, Spec.Flags);
+    Fits = ReadAmount(Cursor, Spec.Width, From.Width) && Fits;
+  }
   if (*Cursor == '.') {
     ++Cursor;
     Spec.Precision = 0;
@@ -483,6 +510,8 @@ bool IsConversion(char Character) {
   }
 }
 
+bool ReadPositions(const char* Format, va_list* List, uint64_t* Slots);
+
 // The item at Cursor, its '%'; Cursor ends after it.
 bool ConvertItem(FormatOutput& Out, const char*& Cursor, Arguments& Args) {
   ++Cursor;
@@ -496,6 +525,13 @@ bool ConvertItem(FormatOutput& Out, const char*& Cursor, Arguments& Args) {
   if (Spec.Conversion == '%') {
     Out.Put('%');
     return true;
+  }
+  if (Args.Slots == nullptr && (From.Value > 0 || From.Width > 0 || From.Precision > 0)) {
+    if (!ReadPositions(Args.Format, Args.Start, Args.Storage)) {
+      errno = EINVAL;
+      return false;
+    }
+    Args.Slots = Args.Storage;
   }
   if (!IsConversion(Spec.Conversion)) {
     TakeAmounts(Spec, From, Args);
@@ -534,20 +570,6 @@ bool ReadPositions(const char* Format, va_list* List, uint64_t* Slots) {
   return true;
 }
 
-// Whether any conversion of Format names its argument's position.
-bool UsesPositions(const char* Format) {
-  for (const char* Cursor = Format; *Cursor != 0; ++Cursor) {
-    if (*Cursor != '%') continue;
-    const char* After = Cursor + 1;
-    if (*After == '%') {
-      Cursor = After;
-      continue;
-    }
-    if (ReadPosition(After) != 0) return true;
-  }
-  return false;
-}
-
 // The text up to the next '%' or the end.
 const char* Literal(FormatOutput& Out, const char* Cursor) {
   const char* End = Cursor;
@@ -560,23 +582,21 @@ const char* Literal(FormatOutput& Out, const char* Cursor) {
 
 int FormatToSink(FormatSink& Sink, const char* Format, va_list* List) {
   FormatOutput Out = {Sink, 0, false};
-  Arguments Args = {List, nullptr, 0};
+  va_list Start;
+  va_copy(Start, *List);
   uint64_t Slots[MaxPositions];
-  if (UsesPositions(Format)) {
-    if (!ReadPositions(Format, List, Slots)) {
-      errno = EINVAL;
-      return -1;
-    }
-    Args.Slots = Slots;
-  }
+  Arguments Args = {List, nullptr, 0, Format, &Start, Slots};
   const char* Cursor = Format;
-  while (*Cursor != 0) {
+  bool Written = true;
+  while (*Cursor != 0 && Written) {
     if (*Cursor != '%') {
       Cursor = Literal(Out, Cursor);
       continue;
     }
-    if (!ConvertItem(Out, Cursor, Args)) return -1;
+    Written = ConvertItem(Out, Cursor, Args);
   }
+  va_end(Start);
+  if (!Written) return -1;
   if (Out.Total > uint64_t(INT_MAX)) {
     errno = EOVERFLOW;
     return -1;
