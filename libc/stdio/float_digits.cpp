@@ -1,5 +1,7 @@
 #include "libc/stdio/float_digits.h"
 
+#include "base/base.h"
+
 #include "libc/stdlib/big_integer.h"
 #include "libc/stdlib/powers_of_ten.h"
 
@@ -33,21 +35,20 @@ Normalized Normalize(uint64_t Bits) {
   return {Significand << Zeros, Exponent + 63 - Zeros};
 }
 
-// The digits of Value, which has Count of them, at Out.
+// The digits of Value, which has Count of them, at Out; the divisions go
+// through DivU64x32Remainder, so that IA32 calls no helper.
 void StoreInteger(FloatDigits& Out, uint64_t Value, int Count) {
   Out.Count = Count;
   for (int Index = Count - 1; Index >= 0; --Index) {
-    Out.Digit[Index] = char('0' + Value % 10);
-    Value /= 10;
+    uint32_t Digit;
+    Value = DivU64x32Remainder(Value, 10, &Digit);
+    Out.Digit[Index] = char('0' + Digit);
   }
 }
 
 int DigitCount(uint64_t Value) {
   int Count = 1;
-  while (Value >= 10 && Count < 20) {
-    Value /= 10;
-    ++Count;
-  }
+  for (uint64_t Power = 10; Count < 20 && Value >= Power; Power *= 10) ++Count;
   return Count;
 }
 

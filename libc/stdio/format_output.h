@@ -79,7 +79,7 @@ struct FormatOutput {
       Sink.Position += Count;
       return;
     }
-    WriteSlowly(Text, Count);
+    StoreSlowly(Text, Count, false);
   }
 
   __attribute__((always_inline)) void Put(char Character) {
@@ -88,7 +88,7 @@ struct FormatOutput {
       *Sink.Position++ = Character;
       return;
     }
-    WriteSlowly(&Character, 1);
+    StoreSlowly(&Character, 1, false);
   }
 
   void Fill(char Character, size_t Count) {
@@ -98,6 +98,13 @@ struct FormatOutput {
       Sink.Position += Count;
       return;
     }
+    StoreSlowly(&Character, Count, true);
+  }
+
+  // A longer text or fill, or one that does not fit: drains the sink as often
+  // as it makes room, and counts the rest (Total already includes it). With
+  // Repeat, Count copies of Text's one character.
+  __attribute__((noinline)) void StoreSlowly(const char* Text, size_t Count, bool Repeat) {
     while (Count > 0 && !Counting) {
       const size_t Room = size_t(Sink.End - Sink.Position);
       if (Room == 0) {
@@ -105,25 +112,13 @@ struct FormatOutput {
         continue;
       }
       const size_t Piece = Count < Room ? Count : Room;
-      __builtin_memset(Sink.Position, Character, Piece);
-      Sink.Position += Piece;
-      Count -= Piece;
-    }
-  }
-
-  // A longer text, or one that does not fit: drains the sink as often as it
-  // makes room, and counts the rest. Total already includes Text.
-  __attribute__((noinline)) void WriteSlowly(const char* Text, size_t Count) {
-    while (Count > 0 && !Counting) {
-      size_t Room = size_t(Sink.End - Sink.Position);
-      if (Room == 0) {
-        if (!Sink.Drain(Sink)) Counting = true;
-        continue;
+      if (Repeat) {
+        __builtin_memset(Sink.Position, *Text, Piece);
+      } else {
+        __builtin_memcpy(Sink.Position, Text, Piece);
+        Text += Piece;
       }
-      const size_t Piece = Count < Room ? Count : Room;
-      __builtin_memcpy(Sink.Position, Text, Piece);
       Sink.Position += Piece;
-      Text += Piece;
       Count -= Piece;
     }
   }

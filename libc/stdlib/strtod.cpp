@@ -336,8 +336,9 @@ uint64_t NanBits(const char* Sequence, const char* Close, const FloatLayout& Lay
   for (; At < Close; ++At) {
     const int Digit = HexValue(*At);
     if (Digit < 0 || uint64_t(Digit) >= Base) return InfinityBits(Layout) | Quiet;
-    if (Payload > (~uint64_t(0) - uint64_t(Digit)) / Base) Overflow = true;
-    Payload = Payload * Base + uint64_t(Digit);
+    const Product64 Scaled = MultiplyWide(Payload, Base);
+    Payload = Scaled.Low + uint64_t(Digit);
+    if (Scaled.High != 0 || Payload < Scaled.Low) Overflow = true;
   }
   if (At == Sequence) return InfinityBits(Layout) | Quiet;
   if (Overflow) {

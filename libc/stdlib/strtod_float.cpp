@@ -3,6 +3,13 @@
 #include "libc/include/errno.h"
 #include "libc/stdlib/strtod.h"
 
+// Code that computes with float and double refers to _fltused on the
+// firmware targets, as their compilers' convention has it. A selectany
+// definition, so that the linker keeps one of it and of any other such.
+#if defined(RT_IMAGE_BUILD)
+extern "C" __attribute__((selectany)) int _fltused = 0;
+#endif
+
 namespace rt {
 
 namespace {

@@ -16,14 +16,12 @@
 
 namespace {
 
+// The input's bytes in turn, zeros once it is used up.
 struct Input {
   const uint8_t* Data;
   size_t Size;
-  uint8_t Byte() {
-    if (Size == 0) return 0;
-    --Size;
-    return *Data++;
-  }
+  size_t Used = 0;
+  uint8_t Byte() { return Used < Size ? Data[Used++] : 0; }
   uint64_t Word() {
     uint64_t Value = 0;
     for (int Index = 0; Index < 8; ++Index) Value = (Value << 8) | Byte();

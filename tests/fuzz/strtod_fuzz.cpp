@@ -32,6 +32,19 @@ Bits BitsOf(Float Value) {
   return Result;
 }
 
+// The same bits, end and ERANGE or not from both.
+template <typename Float, typename Bits>
+void Same(const char* Text, Float (*Mine)(const char*, char**), Float (*Theirs)(const char*, char**)) {
+  char* MineEnd = nullptr;
+  char* TheirEnd = nullptr;
+  rt::errno = 0;
+  const Bits MineBits = BitsOf<Float, Bits>(Mine(Text, &MineEnd));
+  const bool MineRange = rt::errno == rt::ERANGE;
+  HostErrno() = 0;
+  const Bits TheirBits = BitsOf<Float, Bits>(Theirs(Text, &TheirEnd));
+  Check(MineBits == TheirBits && MineEnd == TheirEnd && MineRange == (HostErrno() == 34));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -42,19 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Character == 0) break;
     Text += Character;
   }
-  char* MineEnd = nullptr;
-  char* TheirEnd = nullptr;
-  rt::errno = 0;
-  const uint64_t Mine = BitsOf<double, uint64_t>(rt::strtod(Text.c_str(), &MineEnd));
-  const bool MineRange = rt::errno == rt::ERANGE;
-  HostErrno() = 0;
-  const uint64_t Theirs = BitsOf<double, uint64_t>(::strtod(Text.c_str(), &TheirEnd));
-  Check(Mine == Theirs && MineEnd == TheirEnd && MineRange == (HostErrno() == 34));
-  rt::errno = 0;
-  const uint32_t MineSingle = BitsOf<float, uint32_t>(rt::strtof(Text.c_str(), &MineEnd));
-  const bool MineSingleRange = rt::errno == rt::ERANGE;
-  HostErrno() = 0;
-  const uint32_t TheirSingle = BitsOf<float, uint32_t>(::strtof(Text.c_str(), &TheirEnd));
-  Check(MineSingle == TheirSingle && MineEnd == TheirEnd && MineSingleRange == (HostErrno() == 34));
+  Same<double, uint64_t>(Text.c_str(), rt::strtod, ::strtod);
+  Same<float, uint32_t>(Text.c_str(), rt::strtof, ::strtof);
   return 0;
 }

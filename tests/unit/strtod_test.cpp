@@ -37,35 +37,30 @@ uint32_t BitsOf(float Value) {
   return Bits;
 }
 
-// The same bits, end and errno as glibc, for strtod and strtof.
-::testing::AssertionResult ReadsAsGlibc(const std::string& Text) {
+// The same bits, end and errno from Mine as from Theirs (strtod or strtof).
+template <typename Float>
+::testing::AssertionResult SameRead(const char* Name, const std::string& Text,
+                                    Float (*Mine)(const char*, char**), Float (*Theirs)(const char*, char**)) {
   char* MineEnd = nullptr;
   char* TheirEnd = nullptr;
   rt::errno = 0;
-  const uint64_t Mine = BitsOf(rt::strtod(Text.c_str(), &MineEnd));
+  const auto MineBits = BitsOf(Mine(Text.c_str(), &MineEnd));
   const int MineError = rt::errno;
   HostErrno() = 0;
-  const uint64_t Theirs = BitsOf(::strtod(Text.c_str(), &TheirEnd));
+  const auto TheirBits = BitsOf(Theirs(Text.c_str(), &TheirEnd));
   const int TheirError = HostErrno() == 34 ? rt::ERANGE : HostErrno();
-  if (Mine != Theirs || MineEnd != TheirEnd || MineError != TheirError) {
-    return ::testing::AssertionFailure() << "strtod \"" << Text << "\": " << std::hex << Mine << " end+"
-                                         << std::dec << (MineEnd - Text.c_str()) << " errno " << MineError
-                                         << ", glibc " << std::hex << Theirs << " end+" << std::dec
-                                         << (TheirEnd - Text.c_str()) << " errno " << TheirError;
+  if (MineBits == TheirBits && MineEnd == TheirEnd && MineError == TheirError) {
+    return ::testing::AssertionSuccess();
   }
-  rt::errno = 0;
-  const uint32_t MineSingle = BitsOf(rt::strtof(Text.c_str(), &MineEnd));
-  const int MineSingleError = rt::errno;
-  HostErrno() = 0;
-  const uint32_t TheirSingle = BitsOf(::strtof(Text.c_str(), &TheirEnd));
-  const int TheirSingleError = HostErrno() == 34 ? rt::ERANGE : HostErrno();
-  if (MineSingle != TheirSingle || MineEnd != TheirEnd || MineSingleError != TheirSingleError) {
-    return ::testing::AssertionFailure() << "strtof \"" << Text << "\": " << std::hex << MineSingle << " end+"
-                                         << std::dec << (MineEnd - Text.c_str()) << " errno " << MineSingleError
-                                         << ", glibc " << std::hex << TheirSingle << " end+" << std::dec
-                                         << (TheirEnd - Text.c_str()) << " errno " << TheirSingleError;
-  }
-  return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << Name << " \"" << Text << "\": " << std::hex << uint64_t(MineBits)
+                                       << " end+" << std::dec << (MineEnd - Text.c_str()) << " errno " << MineError
+                                       << ", glibc " << std::hex << uint64_t(TheirBits) << " end+" << std::dec
+                                       << (TheirEnd - Text.c_str()) << " errno " << TheirError;
+}
+
+::testing::AssertionResult ReadsAsGlibc(const std::string& Text) {
+  const ::testing::AssertionResult Double = SameRead<double>("strtod", Text, rt::strtod, ::strtod);
+  return Double ? SameRead<float>("strtof", Text, rt::strtof, ::strtof) : Double;
 }
 
 TEST(Strtod, FormsAndErrorsAsGlibc) {
@@ -122,7 +117,7 @@ TEST(Strtod, HalfwayPointsAsGlibc) {
     double Value;
     memcpy(&Value, &Bits, sizeof Value);
     if (!(Value < 1.7e308)) continue;
-    const long double Halfway = ((long double)Value + (long double)nextafter(Value, 2e308)) / 2;
+    const long double Halfway = ((long double)Value + (long double)nextafter(Value, HUGE_VAL)) / 2;
     const int Length = ::snprintf(Text, sizeof Text, "%.780Le", Halfway);
     // Cut the trailing zeros of the exponent's mantissa so that a digit added
     // or changed lands right after the last significant one.
