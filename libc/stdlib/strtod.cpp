@@ -45,6 +45,18 @@ bool ReadExponent(const char*& Cursor, int64_t& Exponent) {
   return true;
 }
 
+// Whether Significand, whose top bit is Top, rounded to the full precision
+// (the fraction's bits and one) becomes the next power of two: all ones, and
+// at least half a unit below them (a tie rounds up from the odd all ones).
+bool RoundsUpToPowerOfTwo(uint64_t Significand, int Top, const FloatLayout& Layout) {
+  const int Shift = Top - Layout.FractionBits;  // bits below the full precision
+  if (Shift <= 0) return false;
+  const uint64_t Kept = Significand >> Shift;
+  const uint64_t Rest = Significand & ((uint64_t(1) << Shift) - 1);
+  const uint64_t Half = uint64_t(1) << (Shift - 1);
+  return Kept == (uint64_t(1) << (Layout.FractionBits + 1)) - 1 && Rest >= Half;
+}
+
 // A binary value Significand * 2^Exponent2 (plus something below it when
 // Sticky) rounded into Layout.
 ParsedFloat RoundBinary(uint64_t Significand, int64_t Exponent2, bool Sticky,
@@ -75,7 +87,11 @@ ParsedFloat RoundBinary(uint64_t Significand, int64_t Exponent2, bool Sticky,
                     ? (uint64_t(Exponent + Layout.Bias - 1) << Layout.FractionBits) + Kept
                     : Kept;
   if (Result.Bits >= InfinityBits(Layout)) Result.Error = ERANGE;
-  if (Inexact && Result.Bits < (uint64_t(1) << Layout.FractionBits)) Result.Error = ERANGE;
+  // Underflow as glibc has it: inexact, and below the smallest normal value
+  // once rounded to the full precision (so also some that round up to it).
+  const bool Tiny = Exponent < MinExponent - 1 ||
+                    (Exponent == MinExponent - 1 && !RoundsUpToPowerOfTwo(Significand, Top, Layout));
+  if (Inexact && Tiny) Result.Error = ERANGE;
   return Result;
 }
 
@@ -313,17 +329,25 @@ ParsedFloat DecimalValue(const DecimalText& Text, const FloatLayout& Layout) {
   uint64_t H;
   int K;
   ValueOf(Result.Bits, Layout, false, H, K);
-  const bool Subnormal = Result.Bits < (uint64_t(1) << Layout.FractionBits);
-  if (Result.Bits == InfinityBits(Layout) || (Subnormal && CompareExact(Exact, H, K) != 0)) {
-    Result.Error = ERANGE;
+  const uint64_t SmallestNormal = uint64_t(1) << Layout.FractionBits;
+  bool Underflow = Result.Bits < SmallestNormal && CompareExact(Exact, H, K) != 0;
+  if (Result.Bits == SmallestNormal) {
+    // Rounded up to the smallest normal value: an underflow still when the
+    // value is below the point halfway to the largest full-precision one
+    // under it, as with RoundsUpToPowerOfTwo.
+    const uint64_t AllOnes = (uint64_t(1) << (Layout.FractionBits + 2)) - 1;
+    Underflow = CompareExact(Exact, AllOnes, 1 - Layout.Bias - Layout.FractionBits - 2) < 0;
   }
+  if (Result.Bits == InfinityBits(Layout) || Underflow) Result.Error = ERANGE;
   return Result;
 }
 
 // NaN with the payload that an n-char sequence gives when all of it is a
-// number (as strtoull reads it, base 0), the quiet bit always set.
+// number (as strtoull reads it, base 0), the quiet bit always set. A number
+// too large for strtoull leaves ERANGE, as glibc's strtoull leaves it, even
+// where what follows it makes it no payload.
 uint64_t NanBits(const char* Sequence, const char* Close, const FloatLayout& Layout, int& Error) {
-  const uint64_t Quiet = uint64_t(1) << (Layout.FractionBits - 1);
+  const uint64_t Quiet = InfinityBits(Layout) | (uint64_t(1) << (Layout.FractionBits - 1));
   const uint64_t Mask = (uint64_t(1) << Layout.FractionBits) - 1;
   uint64_t Base = 10;
   const char* At = Sequence;
@@ -333,19 +357,17 @@ uint64_t NanBits(const char* Sequence, const char* Close, const FloatLayout& Lay
   }
   uint64_t Payload = 0;
   bool Overflow = false;
-  for (; At < Close; ++At) {
-    const int Digit = HexValue(*At);
-    if (Digit < 0 || uint64_t(Digit) >= Base) return InfinityBits(Layout) | Quiet;
+  for (int Digit; At < Close && (Digit = HexValue(*At)) >= 0 && uint64_t(Digit) < Base; ++At) {
     const Product64 Scaled = MultiplyWide(Payload, Base);
     Payload = Scaled.Low + uint64_t(Digit);
     if (Scaled.High != 0 || Payload < Scaled.Low) Overflow = true;
   }
-  if (At == Sequence) return InfinityBits(Layout) | Quiet;
   if (Overflow) {
     Payload = ~uint64_t(0);
-    Error = ERANGE;  // as glibc's strtoull leaves it
+    Error = ERANGE;
   }
-  return InfinityBits(Layout) | Quiet | (Payload & Mask);
+  if (At != Close || At == Sequence) return Quiet;
+  return Quiet | (Payload & Mask);
 }
 
 // "inf", "infinity", "nan" and "nan(...)" at Cursor.

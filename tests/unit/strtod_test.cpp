@@ -71,16 +71,30 @@ TEST(Strtod, FormsAndErrorsAsGlibc) {
       "0x123456789abcdef0123p-40", "-0x1.000000000000080000000000001p0", "0x1p-150", "0x1.fffffep127",
       "inf", "-INF", "infinit", "infinity", "  -inFinity", "nan", "NaN", "nan(123)", "nan(0x10)",
       "-nan(abc)", "nan(12", "nan()", "nan(-1)", "nan(0xfffffffffffff)", "nan(0777)",
-      "nan(999999999999999999999)", "1e-310", "2e-324", "3e-324", "4.9406564584124654e-324",
+      "nan(999999999999999999999)", "nan(0x1FFFFFFFFF324FF9F2y)", "1e-310", "2e-324", "3e-324", "4.9406564584124654e-324",
       "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-400", "1e400", "1e99999999999",
       "1e-99999999999", "2.2250738585072011e-308", "2.2250738585072014e-308",
       "2.2250738585072013e-308", "1.7976931348623157e308", "1.7976931348623158e308",
       "1.7976931348623159e308", "1.17549421e-38", "1.1754942e-38", "3.4028235e38", "3.4028236e38",
       "1.4e-45", "7e-46", "0.000000000000000000000000000000000000000000001e45", "9007199254740993",
       "9007199254740993.0000000000000000000001", "123456789012345678901234567890",
-      "0.1e-999999999999999999999999", "00000000000000000000000000000000000001.5"};
+      "0.1e-999999999999999999999999", "00000000000000000000000000000000000001.5",
+      // Just below the smallest normal value, rounding up to it: an underflow
+      // only below the point halfway to the full-precision value under it.
+      "0x1.fffffffffffff6p-1023", "0x1.fffffffffffff8p-1023", "0x1.fffffffffffffp-1023",
+      "0x1.fffffe8p-127", "0x1.fffffe7ffp-127", "0x1.ffffffp-127",
+      "2.22507385850720119781561552686494999800591865487931719365590E-308",
+      "2.22507385850720132133202698717658604214811687193466028492085E-308",
+      "1.17549429827359509578809637758238630444681063376226470113941E-38",
+      "1.17549433330605670390852315067562588669471391576881324805230E-38"};
   for (const char* Text : Texts) EXPECT_TRUE(ReadsAsGlibc(Text));
   EXPECT_EQ(rt::atof("  2.5e1x"), 25.0);
+  // 0xFFFFFFFFFFFFE.C units of the smallest subnormal: up to ...FFF. glibc
+  // gives ...FFE, rounding twice (first to the full precision: a tie, to even).
+  rt::errno = 0;
+  EXPECT_EQ(BitsOf(rt::strtod("0x1.ffffffffffffd8p-1023", nullptr)), 0x000FFFFFFFFFFFFFu);
+  EXPECT_EQ(rt::errno, rt::ERANGE);
+  EXPECT_EQ(BitsOf(rt::strtof("0x1.fffffdp-127", nullptr)), 0x007FFFFFu) << "0x7FFFFF.4 units: down";
   char* End = nullptr;
   EXPECT_EQ(double(rt::strtold("-0x1.8p1", &End)), -3.0);
   EXPECT_EQ(*End, 0);
