@@ -88,7 +88,7 @@ struct Arguments {
 };
 
 // The argument type of a conversion with its length modifier.
-ArgKind KindOf(const ConversionSpec& Spec) {
+inline __attribute__((always_inline)) ArgKind KindOf(const ConversionSpec& Spec) {
   switch (Spec.Conversion) {
     case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
       switch (Spec.Length) {
@@ -238,6 +238,10 @@ ParseResult ParseSpec(const char*& Cursor, ConversionSpec& Spec, SpecArguments& 
   Cursor = ReadLength(Cursor, Spec.Length);
   Spec.Conversion = *Cursor;
   if (Spec.Conversion == 0) return ParseResult::Invalid;
+  if (Spec.Conversion == 'C' || Spec.Conversion == 'S') {  // glibc's (and XSI's) %lc and %ls
+    Spec.Conversion = char(Spec.Conversion | 0x20);
+    Spec.Length = 'l';
+  }
   ++Cursor;
   return Fits ? ParseResult::Conversion : ParseResult::Overflow;
 }
@@ -350,7 +354,7 @@ void FormatInteger(FormatOutput& Out, const ConversionSpec& Spec, uint64_t Raw, 
 
 // Text of Length characters with the width's spaces (never zeros: glibc pads
 // strings and characters with spaces whatever the flags say).
-void EmitText(FormatOutput& Out, const ConversionSpec& Spec, const char* Text, size_t Length) {
+inline __attribute__((always_inline)) void EmitText(FormatOutput& Out, const ConversionSpec& Spec, const char* Text, size_t Length) {
   Out.PadBefore(Spec, Length);
   Out.Write(Text, Length);
   Out.PadAfter(Spec, Length);
@@ -420,7 +424,7 @@ enum class Step { Done, Failed };
 
 // The width and precision that '*' gives: a negative width is the '-' flag
 // and a negative precision none.
-void TakeAmounts(ConversionSpec& Spec, const SpecArguments& From, Arguments& Args) {
+inline __attribute__((always_inline)) void TakeAmounts(ConversionSpec& Spec, const SpecArguments& From, Arguments& Args) {
   if (From.Width >= 0) {
     const int Width = int(Args.Take(ArgKind::Int, From.Width));
     if (Width < 0) Spec.Flags |= FlagMinus;
@@ -499,7 +503,7 @@ void WriteUnknown(FormatOutput& Out, const ConversionSpec& Spec) {
   Out.Write(Text, size_t(Length));
 }
 
-bool IsConversion(char Character) {
+inline __attribute__((always_inline)) bool IsConversion(char Character) {
   switch (Character) {
     case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c': case 's': case 'p':
     case 'n': case 'm': case 'a': case 'A': case 'e': case 'E': case 'f': case 'F': case 'g':

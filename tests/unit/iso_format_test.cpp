@@ -82,6 +82,7 @@ TEST(IsoFormat, TextCharactersAndPointersAsGlibc) {
   }
   EXPECT_TRUE(SameAsGlibc("[%c]", 0));
   EXPECT_TRUE(SameAsGlibc("%ls|%5ls|%.2ls|%lc", L"wide", L"ab", L"abc", wint_t(L'z')));
+  EXPECT_TRUE(SameAsGlibc("%S|%-4C|", L"wide", wint_t(L'z'))) << "the XSI spellings";
   int Local = 0;
   for (const char* Format : {"%p", "%20p|", "%-20p|", "%+p", "% p", "%.20p", "%020p"}) {
     EXPECT_TRUE(SameAsGlibc(Format, static_cast<void*>(&Local)));
@@ -326,7 +327,9 @@ TEST(IsoFormat, NeverWritesPastItsSize) {
     ASSERT_EQ(rt::snprintf(Buffer, Size, Format, "text", 3.25, 255u, 1e-300), Length);
     const size_t Stored = Size == 0 ? 0 : std::min(Size - 1, size_t(Length));
     EXPECT_EQ(std::string(Buffer, Stored), std::string(Expected, Stored));
-    if (Size != 0) EXPECT_EQ(Buffer[Stored], 0);
+    if (Size != 0) {
+      EXPECT_EQ(Buffer[Stored], 0);
+    }
     for (size_t Index = Size; Index < sizeof Buffer; ++Index) ASSERT_EQ(Buffer[Index], '#') << Size;
   }
   EXPECT_EQ(rt::snprintf(nullptr, 0, "%d%s", 12345, "abc"), 8);
