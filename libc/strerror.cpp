@@ -94,7 +94,7 @@ constexpr char ErrorTexts[] =
     "Need authenticator\0"                               // 81
     "Identifier removed\0"                               // 82
     "No message of desired type\0"                       // 83
-    "Value too large to be stored in data type\0"        // 84
+    "Value too large to be stored in data type\0"        // 84 EOVERFLOW
     "Illegal byte sequence\0"                            // 85
     "Bad errno 86\0"                                     // 86
     "Operation canceled\0"                               // 87

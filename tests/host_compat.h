@@ -59,6 +59,7 @@
 #undef LC_COLLATE
 #undef LC_MONETARY
 #undef LC_MESSAGES
+#undef EOVERFLOW
 #undef EPROTO
 #undef SIGINT
 #undef SIGILL
@@ -75,5 +76,4 @@
 #undef EDOM
 #undef ENOTEMPTY
 #undef ENOSYS
-#undef EOVERFLOW
 #undef EILSEQ
