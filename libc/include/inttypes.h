@@ -184,8 +184,6 @@ intmax_t imaxabs(intmax_t value);
 imaxdiv_t imaxdiv(intmax_t numerator, intmax_t denominator);
 intmax_t strtoimax(const char *__restrict text, char **__restrict end, int base);
 uintmax_t strtoumax(const char *__restrict text, char **__restrict end, int base);
-intmax_t wcstoimax(const wchar_t *__restrict text, wchar_t **__restrict end, int base);
-uintmax_t wcstoumax(const wchar_t *__restrict text, wchar_t **__restrict end, int base);
 
 #ifdef __cplusplus
 }
