@@ -40,6 +40,7 @@
 #undef EMFILE
 #undef ENOSPC
 #undef EROFS
+#undef EDOM
 #undef ERANGE
 #undef EAGAIN
 #undef EALREADY
@@ -47,3 +48,16 @@
 #undef ENAMETOOLONG
 #undef EFTYPE
 #undef EPROTO
+#undef FE_INVALID
+#undef FE_DIVBYZERO
+#undef FE_OVERFLOW
+#undef FE_UNDERFLOW
+#undef FE_INEXACT
+#undef FE_ALL_EXCEPT
+#undef FE_TONEAREST
+#undef FE_UPWARD
+#undef FE_DOWNWARD
+#undef FE_TOWARDZERO
+#undef FE_DFL_ENV
+#undef FP_ILOGB0
+#undef FP_ILOGBNAN

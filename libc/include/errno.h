@@ -26,6 +26,7 @@ inline constexpr int ENFILE = 23;
 inline constexpr int EMFILE = 24;
 inline constexpr int ENOSPC = 28;
 inline constexpr int EROFS = 30;
+inline constexpr int EDOM = 33;
 inline constexpr int ERANGE = 34;
 inline constexpr int EAGAIN = 35;
 inline constexpr int EALREADY = 37;
