@@ -54,6 +54,13 @@ typedef double double_t;
   long double name##l(long double x, long double y);
 
 __RT_MATH_1(sqrt)
+__RT_MATH_1(exp)
+__RT_MATH_1(exp2)
+__RT_MATH_1(expm1)
+__RT_MATH_1(log)
+__RT_MATH_1(log2)
+__RT_MATH_1(log10)
+__RT_MATH_1(log1p)
 __RT_MATH_1(ceil)
 __RT_MATH_1(floor)
 __RT_MATH_1(trunc)

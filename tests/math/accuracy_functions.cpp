@@ -1,0 +1,97 @@
+#include "math/accuracy_functions.h"
+
+#include "host_compat.h"
+#include "libc/math/exp.h"
+#include "libc/math/log.h"
+
+namespace rt_test {
+
+namespace {
+
+using Pairs = std::vector<std::pair<double, double>>;
+
+// One-argument functions: the library's double and float forms, the host's
+// double form and MPFR's.
+MathFunction unary(const char* name, double (*ours)(double), float (*ours_float)(float), double (*host)(double),
+                   int (*oracle)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), std::vector<Range> ranges,
+                   std::function<Pairs()> hard) {
+  MathFunction f;
+  f.name = name;
+  f.arity = 1;
+  f.ours = [ours](double x, double) { return ours(x); };
+  if (ours_float) f.ours_float = [ours_float](float x, float) { return ours_float(x); };
+  f.host = [host](double x, double) { return host(x); };
+  f.oracle = [oracle](mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr) { return oracle(r, a, MPFR_RNDN); };
+  f.ranges = std::move(ranges);
+  f.hard_cases = std::move(hard);
+  return f;
+}
+
+// Each value and its neighbours, a few ulps either side.
+Pairs around(std::vector<double> centres, int ulps = 3) {
+  Pairs result;
+  for (double c : centres) {
+    double x = c;
+    for (int i = 0; i < ulps; i++) x = std::nextafter(x, -INFINITY);
+    for (int i = 0; i < 2 * ulps + 1; i++, x = std::nextafter(x, INFINITY)) result.push_back({x, 0});
+  }
+  return result;
+}
+
+Pairs integers(int low, int high) {
+  Pairs result;
+  for (int i = low; i <= high; i++) result.push_back({double(i), 0});
+  return result;
+}
+
+Pairs join(Pairs a, const Pairs& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<MathFunction> exponentials() {
+  const Range everywhere{-1100, 1100, true, true}, moderate{-745.2, 709.8}, small{-1, 1}, tiny{-60, 0, true, true};
+  return {
+      unary("exp", rt::exp, rt::expf, ::exp, mpfr_exp, {moderate, small, tiny, everywhere},
+            [] { return join(around({709.782712893384, -708.3964185322641, -745.1332191019411, 88.72283935546875, -87.33654022216797, -103.97, 0x1p-54}), integers(-750, 712)); }),
+      unary("exp2", rt::exp2, rt::exp2f, ::exp2, mpfr_exp2, {{-1080, 1025}, small, tiny, everywhere},
+            [] { return join(around({1024, -1022, -1074, -1075, 128, -126, -149, -150}), integers(-1080, 1025)); }),
+      unary("expm1", rt::expm1, rt::expm1f, ::expm1, mpfr_expm1, {{-40, 709.8}, small, {-0.3, 0.3}, tiny, everywhere},
+            [] { return join(around({0.25, -0.25, 709.782712893384, -40, 0x1p-54, -0x1p-54, 88.72283935546875}), integers(-50, 50)); }),
+  };
+}
+
+// Powers of the base and their neighbours: exact results and the
+// cancellation around 1.
+Pairs powers(double base, int low, int high) {
+  std::vector<double> centres;
+  for (int i = low; i <= high; i++) centres.push_back(std::pow(base, i));
+  return around(centres, 2);
+}
+
+std::vector<MathFunction> logarithms() {
+  const Range positive{-1074, 1024, true}, near_one{0.99, 1.01}, moderate{0, 100}, unit{0.5, 2};
+  const Range signed_small{-60, 0, true, true}, above_minus_one{-1, 1};
+  return {
+      unary("log", rt::log, rt::logf, ::log, mpfr_log, {positive, near_one, moderate, unit, {-1, 1, false, true}},
+            [] { return join(powers(2, -1074, 1023), around({1, 0x1p-1022, 10, 0.1})); }),
+      unary("log2", rt::log2, rt::log2f, ::log2, mpfr_log2, {positive, near_one, moderate, unit},
+            [] { return join(powers(2, -1074, 1023), powers(10, -20, 20)); }),
+      unary("log10", rt::log10, rt::log10f, ::log10, mpfr_log10, {positive, near_one, moderate, unit},
+            [] { return join(powers(10, -300, 300), powers(2, -60, 60)); }),
+      unary("log1p", rt::log1p, rt::log1pf, ::log1p, mpfr_log1p, {signed_small, above_minus_one, positive, {-1, -0.9}},
+            [] { return join(around({-1, -0.5, 0x1p-9, -0x1p-9, 1, 0x1p-54}), integers(-2, 100)); }),
+  };
+}
+
+}  // namespace
+
+std::vector<MathFunction> math_functions() {
+  std::vector<MathFunction> all;
+  for (auto family : {exponentials, logarithms}) {
+    for (MathFunction& f : family()) all.push_back(std::move(f));
+  }
+  return all;
+}
+
+}  // namespace rt_test
