@@ -27,15 +27,17 @@ inline constexpr double PiOver2High = 0x1.921fb54442d18p+0;
 inline constexpr double PiOver2Low = 0x1.1a62633145c07p-54;
 inline constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
 
-// sin r = r + r^3 (S0 + S1 z + ... + S5 z^5), z = r^2, |r| <= pi/4.
+// sin r = r + r^3 (S0 + S1 z + ... + S6 z^6), z = r^2, |r| <= pi/4.
 inline constexpr double SinCoefficients[] = {
-    -0x1.5555555555555p-3, 0x1.1111111110bb2p-7, -0x1.a01a019e83816p-13,
-    0x1.71de379654304p-19, -0x1.ae600aca92c64p-26, 0x1.5e0b05bff20f2p-33,
+    -0x1.5555555555555p-3, 0x1.1111111111110p-7, -0x1.a01a01a019937p-13,
+    0x1.71de3a54607a5p-19, -0x1.ae64541295cdfp-26, 0x1.61217ee5cca1bp-33,
+    -0x1.ab17bdcbd3414p-41,
 };
-// cos r = 1 - z/2 + z^2 (C0 + C1 z + ... + C5 z^5).
+// cos r = 1 - z/2 + z^2 (C0 + C1 z + ... + C6 z^6).
 inline constexpr double CosCoefficients[] = {
-    0x1.5555555555555p-5, -0x1.6c16c16c16967p-10, 0x1.a01a019f4e9b4p-16,
-    -0x1.27e4fa17bf139p-22, 0x1.1eeb68cd22f56p-29, -0x1.907d8f29fe831p-37,
+    0x1.5555555555555p-5, -0x1.6c16c16c16c16p-10, 0x1.a01a01a019d0ap-16,
+    -0x1.27e4fb7712ca2p-22, 0x1.1eed8deb82809p-29, -0x1.9394b9eb4d56dp-37,
+    0x1.ab78473be59d7p-45,
 };
 
 }  // namespace rt

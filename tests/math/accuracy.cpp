@@ -53,6 +53,7 @@ double ulp_error(double ours, mpfr_srcptr exact, mpfr_prec_t bits, mpfr_exp_t mi
 }
 
 struct Worst {
+  long inexact_exact = 0;  // exact results not given exactly
   double error = 0;
   double x = 0, y = 0;
   double got = 0, want = 0;
@@ -63,21 +64,26 @@ struct Worst {
   }
 };
 
-void exact_value(const rt_test::MathFunction& f, double x, double y, mpfr_ptr result) {
+// The ternary value of MPFR: 0 when the exact value is the one computed.
+int exact_value(const rt_test::MathFunction& f, double x, double y, mpfr_ptr result) {
   mpfr_t a, b;
   mpfr_inits2(Precision, a, b, (mpfr_ptr)nullptr);
   mpfr_set_d(a, x, MPFR_RNDN);
   mpfr_set_d(b, y, MPFR_RNDN);
-  f.oracle(result, a, b);
+  int ternary = f.oracle(result, a, b);
   mpfr_clears(a, b, (mpfr_ptr)nullptr);
+  return ternary;
 }
 
 void check_double(const rt_test::MathFunction& f, double x, double y, Worst& worst) {
   mpfr_t exact;
   mpfr_init2(exact, Precision);
-  exact_value(f, x, y, exact);
+  bool exact_result = exact_value(f, x, y, exact) == 0 && mpfr_number_p(exact) &&
+                      mpfr_cmp_d(exact, mpfr_get_d(exact, MPFR_RNDN)) == 0;
   double ours = f.ours(x, y);
-  worst.note(ulp_error(ours, exact, 53, -1022), x, y, ours, mpfr_get_d(exact, MPFR_RNDN));
+  double error = ulp_error(ours, exact, 53, -1022);
+  worst.note(error, x, y, ours, mpfr_get_d(exact, MPFR_RNDN));
+  if (exact_result && error != 0) worst.inexact_exact++;
   mpfr_clear(exact);
 }
 
@@ -118,20 +124,23 @@ Worst in_parallel(long count, int threads, const Check& check) {
   Worst all;
   for (const Worst& w : worst) {
     all.checked += w.checked;
+    all.inexact_exact += w.inexact_exact;
     if (w.error > all.error) {
-      long checked = all.checked;
+      long checked = all.checked, inexact = all.inexact_exact;
       all = w;
       all.checked = checked;
+      all.inexact_exact = inexact;
     }
   }
   return all;
 }
 
 bool report(const char* name, int arity, const char* kind, const Worst& w, double bound) {
-  bool ok = w.error <= bound;
+  bool ok = w.error <= bound && w.inexact_exact == 0;
   std::printf("%-12s %-10s %11ld inputs  largest error %.3f ulp%s", name, kind, w.checked, w.error, ok ? "" : "  FAILED");
   if (w.error > 0 && arity == 1) std::printf("  at %a: %a, exact %a", w.x, w.got, w.want);
   if (w.error > 0 && arity == 2) std::printf("  at %a, %a: %a, exact %a", w.x, w.y, w.got, w.want);
+  if (w.inexact_exact != 0) std::printf("  %ld exact results not exact", w.inexact_exact);
   std::printf("\n");
   return ok;
 }

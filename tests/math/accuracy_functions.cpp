@@ -3,6 +3,8 @@
 #include "host_compat.h"
 #include "libc/math/exp.h"
 #include "libc/math/log.h"
+#include "libc/math/pow.h"
+#include "libc/math/trig.h"
 
 namespace rt_test {
 
@@ -84,13 +86,63 @@ std::vector<MathFunction> logarithms() {
   };
 }
 
+// Near multiples of pi/2, where the reduction cancels: k pi/2 rounded, and
+// the double nearest a multiple of pi/2 of all (Kahan and McDonald's).
+Pairs trig_cases() {
+  std::vector<double> centres;
+  for (int k = -200; k <= 200; k++) centres.push_back(k * 1.5707963267948966);
+  for (int k = 1; k < 60; k++) centres.push_back(std::ldexp(1.5707963267948966, k * 17));
+  centres.insert(centres.end(), {0x1.921fb54442d18p-1, 0x1p20, 0x1p20 - 1, 0x1.fffffffffffffp1023, 0x1.6ac5b262ca1ffp+849,
+                                 0x1.9f9e19f1adc3cp+852, 0x1p-26, 0x1p-27, 22.0, 355.0, 103993.0});
+  return around(centres, 2);
+}
+
+std::vector<MathFunction> trigonometric() {
+  const Range everywhere{-1074, 1024, true, true}, small{-4, 4}, medium{-1e6, 1e6}, huge{20, 1024, true, true};
+  return {
+      unary("sin", rt::sin, rt::sinf, ::sin, mpfr_sin, {small, medium, huge, everywhere}, trig_cases),
+      unary("cos", rt::cos, rt::cosf, ::cos, mpfr_cos, {small, medium, huge, everywhere}, trig_cases),
+      unary("tan", rt::tan, rt::tanf, ::tan, mpfr_tan, {small, medium, huge, everywhere}, trig_cases),
+  };
+}
+
+// Exact results: squares to the power one half, powers of two and ten,
+// small integers to small powers; and the overflow and underflow edges.
+Pairs pow_cases() {
+  Pairs cases;
+  for (int k = 1; k < 3000; k += 7) cases.push_back({double(k) * k, 0.5});
+  for (int k = 1; k < 200; k++) cases.push_back({double(k) * k * k, 1.5});
+  for (int n = -1074; n <= 1023; n += 3) cases.push_back({2.0, double(n)});
+  for (int n = -22; n <= 22; n++) cases.push_back({10.0, double(n)});
+  for (int b = 2; b < 40; b++)
+    for (int n = 1; n < 12; n++) cases.push_back({double(b), double(n)}), cases.push_back({-double(b), double(n)});
+  for (double y : {0.5, 1.5, 2.0, 3.0, -1.0, -0.5, 1e10, -1e10, 1e300, 0x1p53, 0x1p53 + 2})
+    for (double x : {1 + 0x1p-52, 1 - 0x1p-53, 1 + 0x1p-12, 1 + 0x1p-8, -1 - 0x1p-52, 0.5, 2.0}) cases.push_back({x, y});
+  for (auto [x, _] : around({0x1p-1074, 0x1.fffffffffffffp1023, 1.0})) cases.push_back({x, 1e5}), cases.push_back({x, -3.5});
+  return cases;
+}
+
+MathFunction pow_function() {
+  MathFunction f;
+  f.name = "pow";
+  f.arity = 2;
+  f.ours = [](double x, double y) { return rt::pow(x, y); };
+  f.ours_float = [](float x, float y) { return rt::powf(x, y); };
+  f.oracle = [](mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr b) { return mpfr_pow(r, a, b, MPFR_RNDN); };
+  f.ranges = {{-1074, 1024, true}, {0.5, 2}, {0.99, 1.01}, {-100, 100}, {-1074, 1024, true, true}};
+  f.second_ranges = {{-20, 11, true, true}, {-100, 100}, {-1100, 1100}, {-4, 4}, {0, 30}};
+  f.hard_cases = pow_cases;
+  return f;
+}
+
 }  // namespace
 
 std::vector<MathFunction> math_functions() {
   std::vector<MathFunction> all;
-  for (auto family : {exponentials, logarithms}) {
+  for (auto family : {exponentials, logarithms, trigonometric}) {
     for (MathFunction& f : family()) all.push_back(std::move(f));
   }
+  all.push_back(pow_function());
   return all;
 }
 
