@@ -52,6 +52,21 @@ inline DoubleDouble dd_multiply(DoubleDouble a, DoubleDouble b) {
   return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
+inline DoubleDouble dd_add(DoubleDouble a, DoubleDouble b) {
+  DoubleDouble s = two_sum(a.hi, b.hi);
+  return fast_two_sum(s.hi, s.lo + a.lo + b.lo);
+}
+
+inline DoubleDouble dd_negate(DoubleDouble a) { return {-a.hi, -a.lo}; }
+
+// a / b, to about 2^-100 of the quotient.
+inline DoubleDouble dd_divide(DoubleDouble a, DoubleDouble b) {
+  double q = a.hi / b.hi;
+  DoubleDouble p = two_product(q, b.hi);
+  double rest = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;
+  return fast_two_sum(q, rest / b.hi);
+}
+
 // hi + lo rounded to float once: rounding to 53 bits to odd first keeps what
 // the second rounding needs to know (whether the rest is zero, below, at or
 // above one half), since float has 29 bits fewer.

@@ -58,11 +58,16 @@ T round_integral(T x, int direction) {
 }
 
 // rint: in the current direction, raising inexact when x was not integral.
+// Adding and taking away 2^52 (2^23 for float) rounds so on the unit itself:
+// the sum has no fraction bits left. The sign restores -0.
 template <class T>
 T round_current(T x) {
-  T result = round_integral(x, fegetround());
-  if (result != x && is_finite(x)) feraiseexcept(FE_INEXACT);
-  return result;
+  constexpr T Big = T(FloatBits<T>(1) << FloatFormat<T>::MantissaBits);
+  T magnitude = abs_value(x);
+  if (!(magnitude < Big)) return x + 0;  // integral, infinite or NaN (quieted)
+  T big = sign_of(x) ? -Big : Big;
+  T result = (x + big) - big;
+  return from_bits<T>(to_bits(abs_value(result)) | (to_bits(x) & FloatFormat<T>::SignBit));
 }
 
 // An integral value as I; invalid raised and errno EDOM when it does not fit.

@@ -34,22 +34,12 @@ DoubleDouble cos_kernel(double hi, double lo) {
   return {c, tail};
 }
 
-DoubleDouble negated(DoubleDouble a) { return {-a.hi, -a.lo}; }
-
 // sin or cos of x (cosine: the sine a quadrant on) as hi + tail.
 DoubleDouble sine_parts(double x, unsigned shift) {
   ReducedAngle r = reduce_angle(x);
   unsigned quadrant = (r.quadrant + shift) & 3;
   DoubleDouble v = (quadrant & 1) != 0 ? cos_kernel(r.hi, r.lo) : sin_kernel(r.hi, r.lo);
-  return quadrant >= 2 ? negated(v) : v;
-}
-
-// a / b for a and b in two parts: to about 2^-100 beyond the quotient.
-DoubleDouble divide(DoubleDouble a, DoubleDouble b) {
-  double q = a.hi / b.hi;
-  DoubleDouble p = two_product(q, b.hi);
-  double rest = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;
-  return {q, rest / b.hi};
+  return quadrant >= 2 ? dd_negate(v) : v;
 }
 
 DoubleDouble tangent_parts(double x) {
@@ -57,7 +47,7 @@ DoubleDouble tangent_parts(double x) {
   DoubleDouble s = sin_kernel(r.hi, r.lo), c = cos_kernel(r.hi, r.lo);
   s = fast_two_sum(s.hi, s.lo);
   c = fast_two_sum(c.hi, c.lo);
-  return (r.quadrant & 1) != 0 ? negated(divide(c, s)) : divide(s, c);
+  return (r.quadrant & 1) != 0 ? dd_negate(dd_divide(c, s)) : dd_divide(s, c);
 }
 
 }  // namespace

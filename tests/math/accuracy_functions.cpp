@@ -5,6 +5,9 @@
 #include "libc/math/log.h"
 #include "libc/math/pow.h"
 #include "libc/math/trig.h"
+#include "libc/math/roots.h"
+#include "libc/math/inverse_trig.h"
+#include "libc/math/hyperbolic.h"
 
 namespace rt_test {
 
@@ -106,6 +109,66 @@ std::vector<MathFunction> trigonometric() {
   };
 }
 
+MathFunction binary(const char* name, double (*ours)(double, double), float (*ours_float)(float, float),
+                    int (*oracle)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t), std::vector<Range> first,
+                    std::vector<Range> second, std::function<Pairs()> hard) {
+  MathFunction f;
+  f.name = name;
+  f.arity = 2;
+  f.ours = ours;
+  f.ours_float = ours_float;
+  f.oracle = [oracle](mpfr_ptr r, mpfr_srcptr a, mpfr_srcptr b) { return oracle(r, a, b, MPFR_RNDN); };
+  f.ranges = std::move(first);
+  f.second_ranges = std::move(second);
+  f.hard_cases = std::move(hard);
+  f.float_bound = 1.0;
+  return f;
+}
+
+// Within 1 ulp for float too.
+MathFunction loose(MathFunction f) {
+  f.float_bound = 1.0;
+  return f;
+}
+
+std::vector<MathFunction> others() {
+  const Range everywhere{-1074, 1024, true, true}, unit{-1, 1}, moderate{-30, 30}, tiny{-60, 0, true, true};
+  const Range beyond_one{0, 1024, true}, near_one{1, 1.01}, wide{-800, 800};
+  auto none = [] { return Pairs{}; };
+  auto cube_cases = [] {
+    Pairs c;
+    for (int k = -300; k <= 300; k++) c.push_back({double(k) * k * k, 0});
+    return join(c, powers(2, -1074, 1023));
+  };
+  auto hypot_cases = [] {
+    Pairs c{{3, 4}, {5, 12}, {0x1p1023, 0x1p1023}, {0x1p-1074, 0x1p-1074}, {1e308, 1e308}, {1, 0x1p-60}, {INFINITY, NAN}, {NAN, -INFINITY}};
+    for (int k = 1; k < 200; k++) c.push_back({double(k), double(k + 1)});
+    return c;
+  };
+  auto atan2_cases = [] {
+    Pairs c;
+    for (double y : rt_test::special_doubles())
+      for (double x : std::vector<double>{0.0, -0.0, 1.0, -1.0, INFINITY, -INFINITY, 0x1p-1074, -0x1p1023}) c.push_back({y, x});
+    return c;
+  };
+  auto unit_cases = [] { return around({1, -1, 0.5, -0.5, 0x1p-27, 0.9999999999999999, 0x1p-1074}); };
+  return {
+      loose(unary("cbrt", rt::cbrt, rt::cbrtf, ::cbrt, mpfr_cbrt, {everywhere, moderate, tiny}, cube_cases)),
+      binary("hypot", rt::hypot, rt::hypotf, mpfr_hypot, {everywhere, moderate}, {everywhere, moderate, tiny}, hypot_cases),
+      loose(unary("atan", rt::atan, rt::atanf, ::atan, mpfr_atan, {everywhere, moderate, unit, tiny}, [] { return around({1, -1, 0x1p60, 0x1p-27, 1.0 / 32}); })),
+      binary("atan2", rt::atan2, rt::atan2f, mpfr_atan2, {everywhere, moderate, unit}, {everywhere, moderate, unit}, atan2_cases),
+      loose(unary("asin", rt::asin, rt::asinf, ::asin, mpfr_asin, {unit, {0.9, 1}, tiny}, unit_cases)),
+      loose(unary("acos", rt::acos, rt::acosf, ::acos, mpfr_acos, {unit, {0.9, 1}, {-1, -0.9}, tiny}, unit_cases)),
+      loose(unary("sinh", rt::sinh, rt::sinhf, ::sinh, mpfr_sinh, {unit, moderate, wide, tiny, everywhere}, [] { return around({1, -1, 40, 710.4758600739439, 22, 0x1p-26}); })),
+      loose(unary("cosh", rt::cosh, rt::coshf, ::cosh, mpfr_cosh, {unit, moderate, wide, tiny, everywhere}, [] { return around({1, -1, 40, 710.4758600739439, 0x1p-27}); })),
+      loose(unary("tanh", rt::tanh, rt::tanhf, ::tanh, mpfr_tanh, {unit, moderate, tiny, everywhere}, [] { return around({1, 22, -22, 0x1p-27, 0.55}); })),
+      loose(unary("asinh", rt::asinh, rt::asinhf, ::asinh, mpfr_asinh, {unit, moderate, tiny, everywhere}, [] { return around({0x1p28, 0x1p-26, 1, -1}); })),
+      loose(unary("acosh", rt::acosh, rt::acoshf, ::acosh, mpfr_acosh, {near_one, beyond_one, {1, 30}}, [] { return around({1, 0x1p28, 2}); })),
+      loose(unary("atanh", rt::atanh, rt::atanhf, ::atanh, mpfr_atanh, {unit, {0.9, 1}, tiny}, unit_cases)),
+  };
+  (void)none;
+}
+
 // Exact results: squares to the power one half, powers of two and ten,
 // small integers to small powers; and the overflow and underflow edges.
 Pairs pow_cases() {
@@ -139,7 +202,7 @@ MathFunction pow_function() {
 
 std::vector<MathFunction> math_functions() {
   std::vector<MathFunction> all;
-  for (auto family : {exponentials, logarithms, trigonometric}) {
+  for (auto family : {exponentials, logarithms, trigonometric, others}) {
     for (MathFunction& f : family()) all.push_back(std::move(f));
   }
   all.push_back(pow_function());
