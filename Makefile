@@ -22,7 +22,7 @@ RUNTIME_DIRS := base entry shell print libc time
 RUNTIME_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(RUNTIME_DIRS)) $(addsuffix /*/*.cpp,$(RUNTIME_DIRS))))
 KIT          := $(BUILD)/kit
 
-.PHONY: all images kit sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE
+.PHONY: all images kit sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE math-accuracy
 .DEFAULT_GOAL := images
 all: images
 
@@ -259,6 +259,19 @@ bench:
 	    $(BUILD)/bench$$bits/bench/rt_bench --instructions=$(BUILD)/bench$$bits/callgrind.out \
 	    | tee $(BUILD)/bench$$bits/instructions.txt; \
 	done
+
+# --- the math library's accuracy --------------------------------------------------
+# Every function against MPFR on MATH_SAMPLE inputs (make check runs a smaller
+# sample), and every float input of the float functions of one argument; the
+# largest error of each, in ulps. MATH_THREADS at a time; a few minutes each.
+
+MATH_SAMPLE  ?= 10000000
+MATH_THREADS ?= 4
+
+math-accuracy: deps
+	@$(call CMAKE_CONFIG,host64,64)
+	cmake --build $(BUILD)/host64 -j $(JOBS) --target math_accuracy
+	$(BUILD)/host64/tests/math/math_accuracy --sample $(MATH_SAMPLE) --exhaustive --threads $(MATH_THREADS) $(MATH_FUNCTIONS)
 
 # U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
 RUN_LAUNCHER = $(if $(filter u-boot,$(FIRMWARE)),$(BUILD)/launcher-$(ARCH).efi)

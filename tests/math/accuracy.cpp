@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const rt_test::MathFunction& f : rt_test::math_functions()) {
     if (!names.empty() && std::find(names.begin(), names.end(), f.name) == names.end()) continue;
-    const auto inputs = sample(f, n);
+    const auto inputs = sample(f, long(double(n) * f.share));
     Worst d = in_parallel(long(inputs.size()), threads, [&](long i, Worst& w) { check_double(f, inputs[size_t(i)].first, inputs[size_t(i)].second, w); });
     ok &= report(f.name, f.arity, "double", d, f.bound);
     if (f.ours_float == nullptr) continue;

@@ -8,6 +8,8 @@
 #include "libc/math/roots.h"
 #include "libc/math/inverse_trig.h"
 #include "libc/math/hyperbolic.h"
+#include "libc/math/erf.h"
+#include "libc/math/sqrt.h"
 
 namespace rt_test {
 
@@ -74,6 +76,12 @@ Pairs powers(double base, int low, int high) {
   return around(centres, 2);
 }
 
+MathFunction sqrt_function() {
+  MathFunction f = unary("sqrt", rt::sqrt, rt::sqrtf, ::sqrt, mpfr_sqrt, {{-1074, 1024, true}, {0, 100}, {-1, 1}}, [] { return powers(4, -537, 511); });
+  f.bound = 0.5;  // correctly rounded
+  return f;
+}
+
 std::vector<MathFunction> logarithms() {
   const Range positive{-1074, 1024, true}, near_one{0.99, 1.01}, moderate{0, 100}, unit{0.5, 2};
   const Range signed_small{-60, 0, true, true}, above_minus_one{-1, 1};
@@ -125,6 +133,12 @@ MathFunction binary(const char* name, double (*ours)(double, double), float (*ou
   return f;
 }
 
+// A tenth of the sample: MPFR takes ten times longer over these.
+MathFunction slow(MathFunction f) {
+  f.share = 0.1;
+  return f;
+}
+
 // Within 1 ulp for float too.
 MathFunction loose(MathFunction f) {
   f.float_bound = 1.0;
@@ -164,6 +178,8 @@ std::vector<MathFunction> others() {
       loose(unary("tanh", rt::tanh, rt::tanhf, ::tanh, mpfr_tanh, {unit, moderate, tiny, everywhere}, [] { return around({1, 22, -22, 0x1p-27, 0.55}); })),
       loose(unary("asinh", rt::asinh, rt::asinhf, ::asinh, mpfr_asinh, {unit, moderate, tiny, everywhere}, [] { return around({0x1p28, 0x1p-26, 1, -1}); })),
       loose(unary("acosh", rt::acosh, rt::acoshf, ::acosh, mpfr_acosh, {near_one, beyond_one, {1, 30}}, [] { return around({1, 0x1p28, 2}); })),
+      slow(loose(unary("erf", rt::erf, rt::erff, ::erf, mpfr_erf, {unit, {-7, 7}, tiny}, [] { return around({1, -1, 6, 0.5, 1.5, 2.25, 3.5, 12, 1e300, -1e300}); }))),
+      slow(loose(unary("erfc", rt::erfc, rt::erfcf, ::erfc, mpfr_erfc, {unit, {-7, 28}, {1, 6}, {6, 28}, tiny}, [] { return around({1, -1, 6, -6, 0.5, -0.5, 0.7, 1.5, 2.25, 3.5, 12, 26.5, 27.2, 27.3, 10.0542, 1e300, -1e300}); }))),
       loose(unary("atanh", rt::atanh, rt::atanhf, ::atanh, mpfr_atanh, {unit, {0.9, 1}, tiny}, unit_cases)),
   };
   (void)none;
@@ -201,7 +217,7 @@ MathFunction pow_function() {
 }  // namespace
 
 std::vector<MathFunction> math_functions() {
-  std::vector<MathFunction> all;
+  std::vector<MathFunction> all{sqrt_function()};
   for (auto family : {exponentials, logarithms, trigonometric, others}) {
     for (MathFunction& f : family()) all.push_back(std::move(f));
   }
