@@ -38,7 +38,9 @@ deps:
 # The library's floating-point parts compile with the floating-point unit;
 # everything else general-registers-only.
 RUNTIME_FLOAT_SRCS := $(filter libc/math/%.cpp %_float.cpp,$(RUNTIME_SRCS))
-rt_runtime_compile = $(if $(filter $(RUNTIME_FLOAT_SRCS),$(2)),$(call rt_compile_float,$(1)),$(call rt_compile,$(1)))
+# The test applications' floating-point parts too.
+TEST_FLOAT_SRCS := $(wildcard tests/*/*_float.cpp)
+rt_runtime_compile = $(if $(filter $(RUNTIME_FLOAT_SRCS) $(TEST_FLOAT_SRCS),$(2)),$(call rt_compile_float,$(1)),$(call rt_compile,$(1)))
 
 define runtime_rules
 $(BUILD)/obj-$(1)/%.o: %.cpp Makefile kit/toolchain.mk
@@ -163,6 +165,21 @@ $(foreach arch,$(ARCHS),$(eval $(call conformance_rules,$(arch))))
 
 conformance: $(foreach arch,$(ARCHS),$(BUILD)/conformance-$(arch).efi)
 
+# --- the math comparison application (test code) --------------------------------
+# Writes the math library's results on a fixed table as bit patterns, for the
+# test that compares them with the host's: build/mathprobe-<arch>.efi.
+
+.PHONY: mathprobe
+MATHPROBE_OBJS := tests/mathfw/math_probe.o tests/mathfw/math_table_float.o
+
+define mathprobe_rules
+$(BUILD)/mathprobe-$(1).efi: $(MATHPROBE_OBJS:%=$(BUILD)/obj-$(1)/%) $(KIT)/lib/$(1)/rt.lib
+	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
+endef
+$(foreach arch,$(ARCHS),$(eval $(call mathprobe_rules,$(arch))))
+
+mathprobe: $(foreach arch,$(ARCHS),$(BUILD)/mathprobe-$(arch).efi)
+
 # --- host builds and tests ------------------------------------------------------
 
 CMAKE_CONFIG = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=Debug -DRT_HOST_BITS=$(2) \
@@ -176,7 +193,7 @@ host32 host64: deps
 # shows them all at the end.
 check: deps
 	$(MAKE) --no-print-directory images launchers enrol
-	$(MAKE) --no-print-directory conformance
+	$(MAKE) --no-print-directory conformance mathprobe
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/host32 -j $(JOBS) --output-on-failure

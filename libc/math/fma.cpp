@@ -7,11 +7,41 @@
 
 namespace rt {
 
+namespace {
+
+// NaNs and the invalid cases, where the units differ: the first NaN operand
+// (quieted), and for an infinity times zero or infinities that cancel a
+// positive NaN with invalid raised and errno EDOM.
+template <class T>
+bool fma_special(T x, T y, T z, T& result) {
+  if (is_nan(x) || is_nan(y) || is_nan(z)) {
+    result = is_nan(x) ? x + x : (is_nan(y) ? y + y : z + z);
+    return true;
+  }
+  bool infinite_product = !is_finite(x) || !is_finite(y);
+  bool zero_factor = x == 0 || y == 0;
+  bool cancels = infinite_product && !zero_factor && !is_finite(z) && (sign_of(x) != sign_of(y)) != sign_of(z);
+  if ((infinite_product && zero_factor) || cancels) {
+    result = math_domain_error<T>();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 #if defined(__aarch64__)
 
 // The unit's own fused multiply-add.
-double fma(double x, double y, double z) { return __builtin_fma(x, y, z); }
-float fmaf(float x, float y, float z) { return __builtin_fmaf(x, y, z); }
+double fma(double x, double y, double z) {
+  double result;
+  return fma_special(x, y, z, result) ? result : __builtin_fma(x, y, z);
+}
+
+float fmaf(float x, float y, float z) {
+  float result;
+  return fma_special(x, y, z, result) ? result : __builtin_fmaf(x, y, z);
+}
 
 #else
 
@@ -164,6 +194,8 @@ T fused(double x, double y, double z) {
 // An infinite or NaN addend to finite factors: the addend. Infinities, NaNs and zero factors: the product is exact, and the hardware's
 // sum rounds it once. A zero addend: the product rounded once.
 double fma(double x, double y, double z) {
+  double result;
+  if (fma_special(x, y, z, result)) return result;
   if (!is_finite(z) && is_finite(x) && is_finite(y)) return z + z;
   if (!is_finite(x) || !is_finite(y) || !is_finite(z) || x == 0 || y == 0) return x * y + z;
   if (z == 0) return x * y;
@@ -171,6 +203,8 @@ double fma(double x, double y, double z) {
 }
 
 float fmaf(float x, float y, float z) {
+  float result;
+  if (fma_special(x, y, z, result)) return result;
   if (!is_finite(z) && is_finite(x) && is_finite(y)) return z + z;
   if (!is_finite(x) || !is_finite(y) || !is_finite(z) || x == 0 || y == 0) return x * y + z;
   if (z == 0) return float(double(x) * double(y));

@@ -7,11 +7,14 @@
 
 namespace rt {
 
+// The NaN of 0/0 has its sign bit set on x86 and clear on AArch64: the
+// division raises invalid, and the result is the same positive NaN on both.
 template <class T>
 T math_domain_error() {
   errno = EDOM;
   T zero = opaque(T(0));
-  return zero / zero;
+  (void)opaque(zero / zero);
+  return __builtin_nan("");
 }
 
 template <class T>

@@ -5,7 +5,7 @@
 
 namespace rt {
 
-// A NaN, with invalid raised and errno EDOM.
+// A quiet NaN, positive, with invalid raised and errno EDOM.
 template <class T>
 T math_domain_error();
 

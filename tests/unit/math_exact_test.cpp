@@ -278,7 +278,9 @@ TEST(MathExact, ErrorsSetErrnoAndRaiseTheirException) {
       {"nextafter(min, 0)", [] { return rt::nextafter(0x1p-1074, 0.0); }, ERANGE, 0},
       {"fdim(max, -max)", [] { return rt::fdim(0x1p1023, -0x1p1023); }, ERANGE, FE_OVERFLOW},
       {"fma(max, 2, 0.5)", [] { return rt::fma(0x1p1023, 2.0, 0.5); }, ERANGE, FE_OVERFLOW},
-      {"fma(inf, 0, 1)", [&] { return rt::fma(inf, 0.0, 1.0); }, 0, FE_INVALID},
+      {"fma(inf, 0, 1)", [&] { return rt::fma(inf, 0.0, 1.0); }, EDOM, FE_INVALID},
+      {"fma(inf, 1, -inf)", [&] { return rt::fma(inf, 1.0, -inf); }, EDOM, FE_INVALID},
+      {"fma(nan, 0, inf)", [&] { return rt::fma(NAN, 0.0, inf); }, 0, 0},
   };
   for (const ErrorRow& row : rows) {
     rt::errno = 0;
