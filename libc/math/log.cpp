@@ -69,60 +69,32 @@ bool log_special(T x, T& result) {
   return true;
 }
 
-// log x times (scale.hi + scale.lo), once rounded.
-DoubleDouble scaled_log(double x, DoubleDouble scale) { return dd_multiply(log_parts(x), scale); }
-
+constexpr DoubleDouble One{1, 0};
 constexpr DoubleDouble InvLn2{InvLn2High, InvLn2Low};
 constexpr DoubleDouble InvLn10{InvLn10High, InvLn10Low};
 
+double rounded(DoubleDouble l, double) { return l.hi + l.lo; }
+float rounded(DoubleDouble l, float) { return round_to_float(l.hi, l.lo); }
+
+// log x times the scale (in two parts), rounded once to T.
+template <class T>
+T scaled_log(T x, DoubleDouble scale) {
+  T result;
+  if (log_special(x, result)) return result;
+  DoubleDouble l = log_parts(x);
+  return rounded(scale.hi == 1 ? l : dd_multiply(l, scale), T());
+}
+
 }  // namespace
 
-double log(double x) {
-  double result;
-  if (log_special(x, result)) return result;
-  DoubleDouble l = log_parts(x);
-  return l.hi + l.lo;
-}
-
-float logf(float x) {
-  float result;
-  if (log_special(x, result)) return result;
-  DoubleDouble l = log_parts(x);
-  return round_to_float(l.hi, l.lo);
-}
-
+double log(double x) { return scaled_log(x, One); }
+float logf(float x) { return scaled_log(x, One); }
 long double logl(long double x) { return log(double(x)); }
-
-double log2(double x) {
-  double result;
-  if (log_special(x, result)) return result;
-  DoubleDouble l = scaled_log(x, InvLn2);
-  return l.hi + l.lo;
-}
-
-float log2f(float x) {
-  float result;
-  if (log_special(x, result)) return result;
-  DoubleDouble l = scaled_log(x, InvLn2);
-  return round_to_float(l.hi, l.lo);
-}
-
+double log2(double x) { return scaled_log(x, InvLn2); }
+float log2f(float x) { return scaled_log(x, InvLn2); }
 long double log2l(long double x) { return log2(double(x)); }
-
-double log10(double x) {
-  double result;
-  if (log_special(x, result)) return result;
-  DoubleDouble l = scaled_log(x, InvLn10);
-  return l.hi + l.lo;
-}
-
-float log10f(float x) {
-  float result;
-  if (log_special(x, result)) return result;
-  DoubleDouble l = scaled_log(x, InvLn10);
-  return round_to_float(l.hi, l.lo);
-}
-
+double log10(double x) { return scaled_log(x, InvLn10); }
+float log10f(float x) { return scaled_log(x, InvLn10); }
 long double log10l(long double x) { return log10(double(x)); }
 
 // log(1 + x): near zero by the series; elsewhere of u = 1 + x rounded, with

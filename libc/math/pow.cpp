@@ -67,13 +67,22 @@ double pow_positive(double x, double y, bool negative) {
 
 }  // namespace
 
-double pow(double x, double y) {
+namespace {
+
+// The Annex F cases, a negative x, and |x|^y of the sign that y's parity
+// gives, in the format T.
+template <class T>
+T power(T x, T y, T (*positive)(double, double, bool)) {
   Kind kind = integer_kind(y);
-  double result;
+  T result;
   if (pow_special(x, y, kind, result)) return result;
-  if (x < 0 && kind == Kind::NotInteger) return math_domain_error<double>();
-  return pow_positive(abs_value(x), y, x < 0 && kind == Kind::Odd);
+  if (x < 0 && kind == Kind::NotInteger) return math_domain_error<T>();
+  return positive(abs_value(double(x)), y, x < 0 && kind == Kind::Odd);
 }
+
+}  // namespace
+
+double pow(double x, double y) { return power(x, y, pow_positive); }
 
 namespace {
 
@@ -126,13 +135,7 @@ float powf_positive(double x, double y, bool negative) {
 
 }  // namespace
 
-float powf(float x, float y) {
-  Kind kind = integer_kind(y);
-  float result;
-  if (pow_special(x, y, kind, result)) return result;
-  if (x < 0 && kind == Kind::NotInteger) return math_domain_error<float>();
-  return powf_positive(abs_value(double(x)), y, x < 0 && kind == Kind::Odd);
-}
+float powf(float x, float y) { return power(x, y, powf_positive); }
 
 long double powl(long double x, long double y) { return pow(double(x), double(y)); }
 
