@@ -4,10 +4,6 @@
 #include "libc/include/unistd.h"
 #include "tests/mathfw/math_table.h"
 
-// The linker's mark that the image uses floating point (the compiler refers
-// to it from every object that does).
-extern "C" int _fltused = 0;
-
 namespace rt {
 
 int main(UINTN, CHAR16**) {
