@@ -52,6 +52,16 @@ DoubleDouble tangent_parts(double x) {
 
 }  // namespace
 
+// Beyond 1/4, as cos(pi (1/2 - |f|)), whose argument is exact.
+DoubleDouble sin_pi_parts(double f) {
+  double a = abs_value(f);
+  bool cosine = a > 0.25;
+  DoubleDouble r = dd_multiply({2 * PiOver2High, 2 * PiOver2Low}, {cosine ? 0.5 - a : a, 0});
+  DoubleDouble v = cosine ? cos_kernel(r.hi, r.lo) : sin_kernel(r.hi, r.lo);
+  v = fast_two_sum(v.hi, v.lo);
+  return f < 0 ? dd_negate(v) : v;
+}
+
 // Below 2^-26, sin x rounds to x and tan x too; cos x to 1.
 double sin(double x) {
   if (!is_finite(x)) return x != x ? x + x : math_domain_error<double>();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/c_names.h"
+#include "libc/math/double_double.h"
 
 namespace rt {
 
@@ -14,5 +15,9 @@ RT_C long double cosl(long double x);
 RT_C double tan(double x);
 RT_C float tanf(float x);
 RT_C long double tanl(long double x);
+
+// sin(pi f) for |f| <= 1/2, in two parts: the reflection of the gamma
+// functions.
+DoubleDouble sin_pi_parts(double f);
 
 }  // namespace rt

@@ -81,7 +81,7 @@ void check_double(const rt_test::MathFunction& f, double x, double y, Worst& wor
   bool exact_result = exact_value(f, x, y, exact) == 0 && mpfr_number_p(exact) &&
                       mpfr_cmp_d(exact, mpfr_get_d(exact, MPFR_RNDN)) == 0;
   double ours = f.ours(x, y);
-  double error = ulp_error(ours, exact, 53, -1022);
+  double error = ulp_error(ours, exact, 53, f.ulp_floor);
   worst.note(error, x, y, ours, mpfr_get_d(exact, MPFR_RNDN));
   if (exact_result && error != 0) worst.inexact_exact++;
   mpfr_clear(exact);

@@ -9,6 +9,7 @@
 #include "libc/math/inverse_trig.h"
 #include "libc/math/hyperbolic.h"
 #include "libc/math/erf.h"
+#include "libc/math/gamma.h"
 #include "libc/math/sqrt.h"
 
 namespace rt_test {
@@ -145,6 +146,30 @@ MathFunction loose(MathFunction f) {
   return f;
 }
 
+// |lgamma|: MPFR's lgamma gives the sign apart.
+int mpfr_lngamma_abs(mpfr_ptr r, mpfr_srcptr a, mpfr_rnd_t mode) {
+  int sign;
+  return mpfr_lgamma(r, &sign, a, mode);
+}
+
+Pairs gamma_cases() {
+  Pairs c = join(integers(-5, 175), around({0.5, 1.5, 2.5, -0.5, -1.5, 171.62437695630272, -184, 12, 0x1p-54, 0x1p60, 2.5563e305, 1e306}));
+  for (int k = -30; k < 0; k++) c.push_back({k + 0.5, 0}), c.push_back({std::nextafter(double(k), 0.0), 0});
+  return c;
+}
+
+// Below zero the reflection cancels near lgamma's zeros (one on each side of
+// every negative integer from -2 on): there the bound is 1 ulp of 1, an
+// absolute error of 2^-52, not 1 ulp of the result.
+MathFunction negative_lgamma() {
+  MathFunction f = loose(unary("lgamma<0", rt::lgamma, rt::lgammaf, ::lgamma, mpfr_lngamma_abs,
+                               {{-20, 0}, {-190, 0}, {-60, 8, true, true}}, [] { return Pairs{}; }));
+  f.ranges = {{-20, 0}, {-190, 0}, {-3, -2}, {-1, 0}};
+  f.ulp_floor = 0;
+  f.float_bound = 1e9;  // the float form: reported, its ulps are of the result
+  return f;
+}
+
 std::vector<MathFunction> others() {
   const Range everywhere{-1074, 1024, true, true}, unit{-1, 1}, moderate{-30, 30}, tiny{-60, 0, true, true};
   const Range beyond_one{0, 1024, true}, near_one{1, 1.01}, wide{-800, 800};
@@ -180,6 +205,9 @@ std::vector<MathFunction> others() {
       loose(unary("acosh", rt::acosh, rt::acoshf, ::acosh, mpfr_acosh, {near_one, beyond_one, {1, 30}}, [] { return around({1, 0x1p28, 2}); })),
       slow(loose(unary("erf", rt::erf, rt::erff, ::erf, mpfr_erf, {unit, {-7, 7}, tiny}, [] { return around({1, -1, 6, 0.5, 1.5, 2.25, 3.5, 12, 1e300, -1e300}); }))),
       slow(loose(unary("erfc", rt::erfc, rt::erfcf, ::erfc, mpfr_erfc, {unit, {-7, 28}, {1, 6}, {6, 28}, tiny}, [] { return around({1, -1, 6, -6, 0.5, -0.5, 0.7, 1.5, 2.25, 3.5, 12, 26.5, 27.2, 27.3, 10.0542, 1e300, -1e300}); }))),
+      loose(unary("lgamma", rt::lgamma, rt::lgammaf, ::lgamma, mpfr_lngamma_abs, {{0, 12}, {-1074, 1024, true}, {12, 200}, {0, 3}}, gamma_cases)),
+      negative_lgamma(),
+      loose(unary("tgamma", rt::tgamma, rt::tgammaf, ::tgamma, mpfr_gamma, {{0, 12}, {0, 172}, {-190, 0}, {-60, 0, true, true}, {-5, 5}}, gamma_cases)),
       loose(unary("atanh", rt::atanh, rt::atanhf, ::atanh, mpfr_atanh, {unit, {0.9, 1}, tiny}, unit_cases)),
   };
   (void)none;

@@ -38,6 +38,7 @@ struct MathFunction {
   std::function<std::vector<std::pair<double, double>>()> hard_cases;
   double bound = 1.0;        // the largest error allowed, in ulps, for double
   double float_bound = 0.5;  // and for float: 0.5 is correctly rounded
+  int ulp_floor = -1022;      // errors in ulps of at least 2^ulp_floor: an absolute bound near zeros
   double share = 1.0;        // of the sample size asked for: MPFR's slow functions take less
 };
 

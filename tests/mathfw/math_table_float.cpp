@@ -5,6 +5,7 @@
 #include "libc/math/erf.h"
 #include "libc/math/exp.h"
 #include "libc/math/fma.h"
+#include "libc/math/gamma.h"
 #include "libc/math/hyperbolic.h"
 #include "libc/math/inverse_trig.h"
 #include "libc/math/log.h"
@@ -66,7 +67,8 @@ constexpr Unary Unaries[] = {
     {"asinh", rt::asinh, rt::asinhf}, {"acosh", rt::acosh, rt::acoshf},   {"atanh", rt::atanh, rt::atanhf},
     {"erf", rt::erf, rt::erff},      {"erfc", rt::erfc, rt::erfcf},       {"ceil", rt::ceil, rt::ceilf},
     {"floor", rt::floor, rt::floorf}, {"trunc", rt::trunc, rt::truncf},   {"round", rt::round, rt::roundf},
-    {"rint", rt::rint, rt::rintf},   {"logb", rt::logb, rt::logbf},
+    {"rint", rt::rint, rt::rintf},   {"logb", rt::logb, rt::logbf},       {"tgamma", rt::tgamma, rt::tgammaf},
+    {"lgamma", rt::lgamma, rt::lgammaf},
 };
 
 struct Binary {

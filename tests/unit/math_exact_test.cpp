@@ -14,6 +14,7 @@
 #include "libc/include/errno.h"
 #include "libc/math/fenv.h"
 #include "libc/math/fma.h"
+#include "libc/math/gamma.h"
 #include "libc/math/manipulate.h"
 #include "libc/math/min_max.h"
 #include "libc/math/remainder.h"
@@ -280,6 +281,11 @@ TEST(MathExact, ErrorsSetErrnoAndRaiseTheirException) {
       {"fma(max, 2, 0.5)", [] { return rt::fma(0x1p1023, 2.0, 0.5); }, ERANGE, FE_OVERFLOW},
       {"fma(inf, 0, 1)", [&] { return rt::fma(inf, 0.0, 1.0); }, EDOM, FE_INVALID},
       {"fma(inf, 1, -inf)", [&] { return rt::fma(inf, 1.0, -inf); }, EDOM, FE_INVALID},
+      {"tgamma(-1)", [] { return rt::tgamma(-1.0); }, EDOM, FE_INVALID},
+      {"tgamma(-0)", [] { return rt::tgamma(-0.0); }, ERANGE, FE_DIVBYZERO},
+      {"tgamma(200)", [] { return rt::tgamma(200.0); }, ERANGE, FE_OVERFLOW},
+      {"lgamma(-2)", [] { return rt::lgamma(-2.0); }, ERANGE, FE_DIVBYZERO},
+      {"lgamma(1e306)", [] { return rt::lgamma(1e306); }, ERANGE, FE_OVERFLOW},
       {"fma(nan, 0, inf)", [&] { return rt::fma(NAN, 0.0, inf); }, 0, 0},
   };
   for (const ErrorRow& row : rows) {
