@@ -156,6 +156,13 @@ Worst exhaustive(const rt_test::MathFunction& f, int threads) {
     // two of its ulps of a float midpoint; MPFR decides those.
     double host = f.host(double(x), 0);
     float rounded = float(host);
+    // A NaN for a NaN; an infinity or a zero where double overflows or
+    // underflows already, so float does.
+    bool same_special = std::isnan(host) ? std::isnan(ours) : (!std::isfinite(host) || host == 0) && bits_of(ours) == bits_of(rounded);
+    if (same_special) {
+      w.checked++;
+      return;
+    }
     if (std::isfinite(host) && host != 0 && std::isfinite(rounded) && rounded != 0) {
       double up = double(std::nextafter(rounded, INFINITY)), down = double(std::nextafter(rounded, -INFINITY));
       double margin = 2 * std::ldexp(1.0, std::ilogb(host) - 52);
