@@ -22,7 +22,7 @@ RUNTIME_DIRS := base entry shell print libc time
 RUNTIME_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(RUNTIME_DIRS)) $(addsuffix /*/*.cpp,$(RUNTIME_DIRS))))
 KIT          := $(BUILD)/kit
 
-.PHONY: all images kit sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE
+.PHONY: all images kit sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE math-accuracy
 .DEFAULT_GOAL := images
 all: images
 
@@ -38,7 +38,9 @@ deps:
 # The library's floating-point parts compile with the floating-point unit;
 # everything else general-registers-only.
 RUNTIME_FLOAT_SRCS := $(filter libc/math/%.cpp %_float.cpp,$(RUNTIME_SRCS))
-rt_runtime_compile = $(if $(filter $(RUNTIME_FLOAT_SRCS),$(2)),$(call rt_compile_float,$(1)),$(call rt_compile,$(1)))
+# The test applications' floating-point parts too.
+TEST_FLOAT_SRCS := $(wildcard tests/*/*_float.cpp)
+rt_runtime_compile = $(if $(filter $(RUNTIME_FLOAT_SRCS) $(TEST_FLOAT_SRCS),$(2)),$(call rt_compile_float,$(1)),$(call rt_compile,$(1)))
 
 define runtime_rules
 $(BUILD)/obj-$(1)/%.o: %.cpp Makefile kit/toolchain.mk
@@ -211,6 +213,21 @@ $(foreach arch,$(ARCHS),$(eval $(call conformance_rules,$(arch))))
 
 conformance: $(foreach arch,$(ARCHS),$(BUILD)/conformance-$(arch).efi)
 
+# --- the math comparison application (test code) --------------------------------
+# Writes the math library's results on a fixed table as bit patterns, for the
+# test that compares them with the host's: build/mathprobe-<arch>.efi.
+
+.PHONY: mathprobe
+MATHPROBE_OBJS := tests/mathfw/math_probe.o tests/mathfw/math_table_float.o
+
+define mathprobe_rules
+$(BUILD)/mathprobe-$(1).efi: $(MATHPROBE_OBJS:%=$(BUILD)/obj-$(1)/%) $(KIT)/lib/$(1)/rt.lib
+	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
+endef
+$(foreach arch,$(ARCHS),$(eval $(call mathprobe_rules,$(arch))))
+
+mathprobe: $(foreach arch,$(ARCHS),$(BUILD)/mathprobe-$(arch).efi)
+
 # --- host builds and tests ------------------------------------------------------
 
 CMAKE_CONFIG = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=Debug -DRT_HOST_BITS=$(2) \
@@ -224,7 +241,7 @@ host32 host64: deps
 # shows them all at the end.
 check: deps
 	$(MAKE) --no-print-directory images launchers enrol fpstate arith
-	$(MAKE) --no-print-directory conformance
+	$(MAKE) --no-print-directory conformance mathprobe
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/host32 -j $(JOBS) --output-on-failure
@@ -307,6 +324,19 @@ bench:
 	    $(BUILD)/bench$$bits/bench/rt_bench --instructions=$(BUILD)/bench$$bits/callgrind.out \
 	    | tee $(BUILD)/bench$$bits/instructions.txt; \
 	done
+
+# --- the math library's accuracy --------------------------------------------------
+# Every function against MPFR on MATH_SAMPLE inputs (make check runs a smaller
+# sample), and every float input of the float functions of one argument; the
+# largest error of each, in ulps. MATH_THREADS at a time; a few minutes each.
+
+MATH_SAMPLE  ?= 10000000
+MATH_THREADS ?= 4
+
+math-accuracy: deps
+	@$(call CMAKE_CONFIG,host64,64)
+	cmake --build $(BUILD)/host64 -j $(JOBS) --target math_accuracy
+	$(BUILD)/host64/tests/math/math_accuracy --sample $(MATH_SAMPLE) --exhaustive --threads $(MATH_THREADS) $(MATH_FUNCTIONS)
 
 # U-Boot has no UEFI Shell: there pwd.efi runs under the legacy shell stand-in.
 RUN_LAUNCHER = $(if $(filter u-boot,$(FIRMWARE)),$(BUILD)/launcher-$(ARCH).efi)

@@ -1,0 +1,183 @@
+#include "libc/math/hyperbolic.h"
+
+#include <stddef.h>
+
+#include "libc/errno.h"
+#include "libc/math/exp.h"
+#include "libc/math/log.h"
+#include "libc/math/log_tables.h"
+#include "libc/math/math_error.h"
+#include "libc/math/sqrt.h"
+
+namespace rt {
+
+namespace {
+
+// 1/(2k+1)! and 1/(2k)! for k = 1..10: sinh a = a + a^3 (1/3! + a^2/5! + ...)
+// and cosh a = 1 + a^2 (1/2! + a^2/4! + ...) leave less than 2^-60 for a <= 1.
+constexpr double OddFactorials[] = {
+    0x1.5555555555555p-3,  0x1.1111111111111p-7,  0x1.a01a01a01a01ap-13, 0x1.71de3a556c734p-19, 0x1.ae64567f544e4p-26,
+    0x1.6124613a86d09p-33, 0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49, 0x1.2f49b46814157p-57, 0x1.71b8ef6dcf572p-66,
+};
+constexpr double EvenFactorials[] = {
+    0x1p-1,                0x1.5555555555555p-5,  0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-16, 0x1.27e4fb7789f5cp-22,
+    0x1.1eed8eff8d898p-29, 0x1.93974a8c07c9dp-37, 0x1.ae7f3e733b81fp-45, 0x1.6827863b97d97p-53, 0x1.e542ba4020225p-62,
+};
+
+double series(const double (&c)[10], double z) {
+  double p = c[9];
+  for (size_t i = 9; i-- > 0;) p = c[i] + z * p;
+  return p;
+}
+
+// e^a and e^-a for 0 <= a <= 40, in two parts each.
+void exponentials(double a, DoubleDouble& up, DoubleDouble& down) {
+  ExpParts p = exp_parts(a, 0);
+  double scale = from_bits<double>(uint64_t(1023 + p.e) << 52);
+  up = fast_two_sum(p.hi * scale, p.lo * scale);
+  down = dd_divide({1, 0}, up);
+}
+
+// sinh and cosh of a >= 0 (a <= 40), in two parts: below 1/4 by the
+// series, whose tail is then below a hundredth of the result; above, from
+// the exponentials, where their difference cancels at most a bit.
+DoubleDouble sinh_parts(double a) {
+  if (a <= 0.25) return fast_two_sum(a, a * a * a * series(OddFactorials, a * a));
+  DoubleDouble up, down;
+  exponentials(a, up, down);
+  DoubleDouble d = dd_add(up, dd_negate(down));
+  return {0.5 * d.hi, 0.5 * d.lo};
+}
+
+DoubleDouble cosh_parts(double a) {
+  if (a <= 0.25) {
+    DoubleDouble square = two_product(a, a);
+    return fast_two_sum(1.0, square.hi * series(EvenFactorials, square.hi) + 0.5 * square.lo);
+  }
+  DoubleDouble up, down;
+  exponentials(a, up, down);
+  DoubleDouble d = dd_add(up, down);
+  return {0.5 * d.hi, 0.5 * d.lo};
+}
+
+// e^a / 2 for a above 40, where e^-a is far below its ulp: overflows only
+// where the result does.
+double half_exp(double a) {
+  if (a > 711) return math_overflow<double>(false);
+  ExpParts p = exp_parts(a, 0);
+  p.e--;
+  double result = exp_finish(p);
+  if (!is_finite(result)) errno = ERANGE;
+  return result;
+}
+
+}  // namespace
+
+double sinh(double x) {
+  double a = abs_value(x);
+  if (!is_finite(x)) return x + x;
+  if (a < 0x1p-26) return x;
+  double result = a > 40 ? half_exp(a) : [](DoubleDouble s) { return s.hi + s.lo; }(sinh_parts(a));
+  return sign_of(x) ? -result : result;
+}
+
+float sinhf(float x) { return float(sinh(x)); }
+long double sinhl(long double x) { return sinh(double(x)); }
+
+double cosh(double x) {
+  double a = abs_value(x);
+  if (!is_finite(x)) return a;
+  if (a < 0x1p-27) return 1;
+  if (a > 40) return half_exp(a);
+  DoubleDouble c = cosh_parts(a);
+  return c.hi + c.lo;
+}
+
+float coshf(float x) { return float(cosh(x)); }
+long double coshl(long double x) { return cosh(double(x)); }
+
+// Beyond 22, tanh is 1 less than half an ulp.
+double tanh(double x) {
+  double a = abs_value(x);
+  if (is_nan(x)) return x + x;
+  if (a < 0x1p-27) return x;
+  double result = a > 22 ? 1 - opaque(0x1p-60) : [](DoubleDouble t) { return t.hi + t.lo; }(dd_divide(sinh_parts(a), cosh_parts(a)));
+  return sign_of(x) ? -result : result;
+}
+
+float tanhf(float x) { return float(tanh(x)); }
+long double tanhl(long double x) { return tanh(double(x)); }
+
+namespace {
+
+constexpr DoubleDouble Ln2{LogLn2High, LogLn2Low};
+
+// log(w.hi + w.lo): log's slope carries the low part.
+double log_of_parts(DoubleDouble w) {
+  DoubleDouble l = log_parts(w.hi);
+  return l.hi + (l.lo + w.lo / w.hi);
+}
+
+DoubleDouble dd_sqrt(DoubleDouble w) {
+  double s = sqrt(w.hi);
+  if (s == 0) return {0, 0};
+  DoubleDouble ss = two_product(s, s);
+  return fast_two_sum(s, (((w.hi - ss.hi) - ss.lo) + w.lo) / (2 * s));
+}
+
+// log(2a) = log a + log 2, where 1 or -1 beside a^2 is below its ulp.
+double log_twice(double a) {
+  DoubleDouble l = dd_add(log_parts(a), Ln2);
+  return l.hi + l.lo;
+}
+
+}  // namespace
+
+// asinh a = log(a + sqrt(a^2 + 1)), that sum in two parts.
+double asinh(double x) {
+  double a = abs_value(x);
+  if (!is_finite(x)) return x + x;
+  if (a < 0x1p-26) return x;
+  double result;
+  if (a > 0x1p28) {
+    result = log_twice(a);
+  } else {
+    DoubleDouble square = two_product(a, a);
+    DoubleDouble s = two_sum(square.hi, 1.0);
+    DoubleDouble root = dd_sqrt(fast_two_sum(s.hi, s.lo + square.lo));
+    result = log_of_parts(dd_add({a, 0}, root));
+  }
+  return sign_of(x) ? -result : result;
+}
+
+float asinhf(float x) { return float(asinh(x)); }
+long double asinhl(long double x) { return asinh(double(x)); }
+
+// acosh x = log(x + sqrt((x - 1)(x + 1))).
+double acosh(double x) {
+  if (is_nan(x)) return x + x;
+  if (x < 1) return math_domain_error<double>();
+  if (x == 1) return 0;
+  if (x > 0x1p28) return x == __builtin_inf() ? x : log_twice(x);
+  DoubleDouble product = dd_multiply(two_sum(x, -1.0), two_sum(x, 1.0));
+  return log_of_parts(dd_add({x, 0}, dd_sqrt(product)));
+}
+
+float acoshf(float x) { return float(acosh(x)); }
+long double acoshl(long double x) { return acosh(double(x)); }
+
+// atanh a = log((1 + a) / (1 - a)) / 2.
+double atanh(double x) {
+  double a = abs_value(x);
+  if (is_nan(x)) return x + x;
+  if (a < 0x1p-28) return x;
+  if (a > 1) return math_domain_error<double>();
+  if (a == 1) return math_pole_error<double>(sign_of(x));
+  double result = 0.5 * log_of_parts(dd_divide(two_sum(1.0, a), two_sum(1.0, -a)));
+  return sign_of(x) ? -result : result;
+}
+
+float atanhf(float x) { return float(atanh(x)); }
+long double atanhl(long double x) { return atanh(double(x)); }
+
+}  // namespace rt

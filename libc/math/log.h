@@ -1,0 +1,26 @@
+// libc/math/log.cpp: the logarithms log, log2, log10 and log1p, and the
+// logarithm in two parts that pow builds on.
+#pragma once
+
+#include "base/c_names.h"
+#include "libc/math/double_double.h"
+
+namespace rt {
+
+RT_C double log(double x);
+RT_C float logf(float x);
+RT_C long double logl(long double x);
+RT_C double log2(double x);
+RT_C float log2f(float x);
+RT_C long double log2l(long double x);
+RT_C double log10(double x);
+RT_C float log10f(float x);
+RT_C long double log10l(long double x);
+RT_C double log1p(double x);
+RT_C float log1pf(float x);
+RT_C long double log1pl(long double x);
+
+// log x as hi + lo, to about 2^-68 of it, for finite x > 0.
+DoubleDouble log_parts(double x);
+
+}  // namespace rt

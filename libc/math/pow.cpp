@@ -1,0 +1,142 @@
+#include "libc/math/pow.h"
+
+#include "libc/errno.h"
+#include "libc/math/double_double.h"
+#include "libc/math/exp.h"
+#include "libc/math/log.h"
+#include "libc/math/math_error.h"
+#include "libc/math/sqrt.h"
+
+namespace rt {
+
+namespace {
+
+enum class Kind { NotInteger, Odd, Even };
+
+Kind integer_kind(double y) {
+  int e = biased_exponent(y) - 1023;
+  if (e < 0) return y == 0 ? Kind::Even : Kind::NotInteger;
+  if (e >= 53) return Kind::Even;
+  uint64_t m = (to_bits(y) & FloatFormat<double>::MantissaMask) | (1ull << 52);
+  if ((m & ((1ull << (52 - e)) - 1)) != 0) return Kind::NotInteger;
+  return ((m >> (52 - e)) & 1) != 0 ? Kind::Odd : Kind::Even;
+}
+
+// The cases that Annex F gives a value of its own: x or y zero, infinite or
+// NaN, x one. Returns false when x and y are finite and non-zero.
+template <class T>
+bool pow_special(T x, T y, Kind kind, T& result) {
+  const T inf = T(__builtin_inf());
+  if (y == 0 || x == 1) {
+    result = 1;
+  } else if (x != x || y != y) {
+    result = x + y;
+  } else if (!is_finite(y)) {
+    T ax = abs_value(x);
+    result = ax == 1 ? T(1) : ((ax < 1) == (y < 0) ? inf : T(0));
+  } else if (x == 0) {
+    bool negative = sign_of(x) && kind == Kind::Odd;
+    result = y < 0 ? math_pole_error<T>(negative) : (negative ? -T(0) : T(0));
+  } else if (!is_finite(x)) {
+    T magnitude = y < 0 ? T(0) : inf;
+    result = x < 0 && kind == Kind::Odd ? -magnitude : magnitude;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// y log x as hi + lo, x finite and positive, not one. An |y| above 2^900
+// makes it far beyond any result's range, whatever x: hi is then +-2^1000.
+DoubleDouble exponent_of(double x, double y) {
+  DoubleDouble l = log_parts(x);
+  if (l.hi == 0) return {0, 0};  // (-1)^y
+  if (abs_value(y) > 0x1p900) return {(y > 0) == (l.hi > 0) ? 0x1p1000 : -0x1p1000, 0};
+  DoubleDouble z = two_product(y, l.hi);
+  return fast_two_sum(z.hi, z.lo + y * l.lo);
+}
+
+double pow_positive(double x, double y, bool negative) {
+  DoubleDouble z = exponent_of(x, y);
+  if (z.hi > 709.8) return math_overflow<double>(negative);
+  if (z.hi < -745.2) return math_underflow<double>(negative);
+  double result = exp_finish(exp_parts(z.hi, z.lo));
+  if (!is_finite(result) || result < 0x1p-1022) errno = ERANGE;
+  return negative ? -result : result;
+}
+
+}  // namespace
+
+namespace {
+
+// The Annex F cases, a negative x, and |x|^y of the sign that y's parity
+// gives, in the format T.
+template <class T>
+T power(T x, T y, T (*positive)(double, double, bool)) {
+  Kind kind = integer_kind(y);
+  T result;
+  if (pow_special(x, y, kind, result)) return result;
+  if (x < 0 && kind == Kind::NotInteger) return math_domain_error<T>();
+  return positive(abs_value(double(x)), y, x < 0 && kind == Kind::Odd);
+}
+
+}  // namespace
+
+double pow(double x, double y) { return power(x, y, pow_positive); }
+
+namespace {
+
+// x^n by squaring, when every product is exact: a result that may lie
+// exactly halfway between two floats, where the logarithm's few bits of
+// error could round it either way. False when a product was inexact.
+bool exact_power(double x, unsigned n, double& result) {
+  double power = 1, square = x;
+  for (; n != 0; n >>= 1) {
+    if ((n & 1) != 0) {
+      DoubleDouble p = two_product(power, square);
+      if (p.lo != 0 || !is_finite(p.hi)) return false;
+      power = p.hi;
+    }
+    if (n > 1) {
+      DoubleDouble s = two_product(square, square);
+      if (s.lo != 0 || !is_finite(s.hi)) return false;
+      square = s.hi;
+    }
+  }
+  result = power;
+  return true;
+}
+
+// The float forms' exact cases: y a small positive integer, or half of one
+// when x is a square.
+bool exact_float_power(double x, double y, double& result) {
+  if (!(y > 0 && y <= 64)) return false;
+  if (integer_kind(y) != Kind::NotInteger) return exact_power(x, unsigned(y), result);
+  if (integer_kind(2 * y) == Kind::NotInteger) return false;
+  double root = sqrt(x);
+  DoubleDouble check = two_product(root, root);
+  return check.hi == x && check.lo == 0 && exact_power(root, unsigned(2 * y), result);
+}
+
+float powf_positive(double x, double y, bool negative) {
+  double exact;
+  if (exact_float_power(x, y, exact)) {
+    float result = float(negative ? -exact : exact);
+    if (!is_finite(result) || abs_value(result) < 0x1p-126f) errno = ERANGE;
+    return result;
+  }
+  DoubleDouble z = exponent_of(x, y);
+  if (z.hi > 89) return math_overflow<float>(negative);
+  if (z.hi < -104) return math_underflow<float>(negative);
+  float result = exp_finish_float(exp_parts(z.hi, z.lo));
+  if (!is_finite(result) || result < 0x1p-126f) errno = ERANGE;
+  return negative ? -result : result;
+}
+
+}  // namespace
+
+float powf(float x, float y) { return power(x, y, powf_positive); }
+
+long double powl(long double x, long double y) { return pow(double(x), double(y)); }
+
+}  // namespace rt
