@@ -54,7 +54,12 @@ UINTN Utf8ToConsoleText(Utf8State* Unfinished, const CHAR8* Source, CHAR16* Dest
   UINTN stored = 0;
   while (consumed < Count) {
     const UINT8 byte = UINT8(Source[consumed]);
-    if (byte == 0 && *Unfinished == 0) break;
+    // The text ends there, and with it a character it left unfinished, which
+    // is dropped as a close drops it.
+    if (byte == 0) {
+      *Unfinished = 0;
+      break;
+    }
     const UINT32 character = Utf8Decode(Unfinished, byte);
     // A broken sequence is shown, and the byte that broke it is taken anew.
     if (character != Utf8Broken) ++consumed;

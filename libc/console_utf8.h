@@ -8,8 +8,9 @@
 namespace rt {
 
 // Converts at most Count bytes of UTF-8 program text as NarrowToConsoleText
-// does 8-bit text ("\n" becomes "\r\n", a zero byte ends the text), carrying
-// a character split at the end into *Unfinished for the next call. A maximal
+// does 8-bit text ("\n" becomes "\r\n", a zero byte ends the text and drops a
+// character left unfinished), carrying a character split at the end into
+// *Unfinished for the next call. A maximal
 // ill-formed part of a sequence, and a character above U+FFFF, which UCS-2
 // cannot carry, becomes one ConsoleUnprintable: the shade that the "C" locale
 // shows for a byte above 0x7F, which every UEFI console has a glyph for. Destination

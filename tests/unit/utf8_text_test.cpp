@@ -153,7 +153,7 @@ const TextCase Utf8Texts[] = {
     {"\xF4\x90\x80\x80", u"\u2591\u2591\u2591\u2591"},
     {"\xF0\x9F\x98", u""},  // unfinished: waits for the next write
     {std::string("\xC3\xA9\0zz", 5), u"\u00E9"},
-    {std::string("\xC3\0zz", 4), u"\u2591"},
+    {std::string("\xC3\0zz", 4), u""},  // the text ends unfinished
 };
 
 class ConsoleText : public DescriptorTest {
@@ -245,11 +245,17 @@ TEST_P(ConsoleText, TheUnfinishedCharacterIsTheDescriptors) {
   EXPECT_EQ(Write(First, "\xA9"), 1);
   EXPECT_EQ(Fw.ConOut().Text, u"\u2591\u00E9");
 
+  EXPECT_EQ(Write(First, "\xE2"), 1);
+  EXPECT_EQ(Write(First, std::string_view("\0", 1)), 1);
+  EXPECT_EQ(Write(First, "\x82\xAC"), 2);
+  EXPECT_EQ(Fw.ConOut().Text, u"\u2591\u00E9\u2591\u2591") << "a NUL ended the text unfinished";
+
+  Fw.ConOut().Clear();
   EXPECT_EQ(Write(First, "\xE2\x82"), 2);
   EXPECT_EQ(close(First), 0);
   ASSERT_EQ(open("stdout:", O_WRONLY), First);
   EXPECT_EQ(Write(First, "\xAC"), 1);
-  EXPECT_EQ(Fw.ConOut().Text, u"\u2591\u00E9\u2591") << "the closed descriptor's bytes are gone";
+  EXPECT_EQ(Fw.ConOut().Text, std::u16string(1, Shade)) << "the closed descriptor's bytes are gone";
   EXPECT_EQ(close(First), 0);
   EXPECT_EQ(close(Second), 0);
 }
