@@ -45,78 +45,78 @@ constinit name_function utf8_name = nullptr;
 VOID choose_utf8_text(bool utf8) {
   utf8_console_text = utf8 ? descriptor_console_text : nullptr;
   utf8_console_read = utf8 ? descriptor_console_read : nullptr;
-  utf8_name = utf8 ? WidenUtf8Name : nullptr;
+  utf8_name = utf8 ? widen_utf8_name : nullptr;
 }
 
-UINTN Utf8ToConsoleText(Utf8State* Unfinished, const CHAR8* Source, CHAR16* Destination,
-                        UINTN Count) {
+UINTN utf8_to_console_text(Utf8State* unfinished, const CHAR8* source, CHAR16* destination,
+                           UINTN count) {
   UINTN consumed = 0;
   UINTN stored = 0;
-  while (consumed < Count) {
-    const UINT8 byte = UINT8(Source[consumed]);
+  while (consumed < count) {
+    const UINT8 byte = UINT8(source[consumed]);
     // The text ends there, and with it a character it left unfinished, which
     // is dropped as a close drops it.
     if (byte == 0) {
-      *Unfinished = 0;
+      *unfinished = 0;
       break;
     }
-    const UINT32 character = Utf8Decode(Unfinished, byte);
+    const UINT32 character = Utf8Decode(unfinished, byte);
     // A broken sequence is shown, and the byte that broke it is taken anew.
     if (character != Utf8Broken) ++consumed;
     if (character == Utf8Pending) continue;
     if (character > 0xFFFF) {
-      Destination[stored++] = ConsoleUnprintable;
+      destination[stored++] = ConsoleUnprintable;
       continue;
     }
-    if (character == '\n') Destination[stored++] = u'\r';
-    Destination[stored++] = CHAR16(character);
+    if (character == '\n') destination[stored++] = u'\r';
+    destination[stored++] = CHAR16(character);
   }
-  Destination[stored] = 0;
+  destination[stored] = 0;
   return consumed;
 }
 
-EFI_STATUS ReadConsoleUtf8(EFI_FILE_PROTOCOL* Console, UINT32* Undelivered, UINTN* BufferSize,
-                           VOID* Buffer) {
+EFI_STATUS read_console_utf8(EFI_FILE_PROTOCOL* console, UINT32* undelivered, UINTN* buffer_size,
+                             VOID* buffer) {
   // An output console refuses the read itself.
-  if (Console != &runtime_block->console_files[ConsoleStdinIndex].FileProtocol) {
-    return Console->Read(Console, BufferSize, Buffer);
+  if (console != &runtime_block->console_files[ConsoleStdinIndex].FileProtocol) {
+    return console->Read(console, buffer_size, buffer);
   }
-  auto* bytes = static_cast<UINT8*>(Buffer);
-  const UINTN room = *BufferSize;
-  if (room == 0 || *Undelivered != 0) {
-    *BufferSize = deliver_undelivered(Undelivered, bytes, room);
+  auto* bytes = static_cast<UINT8*>(buffer);
+  const UINTN room = *buffer_size;
+  if (room == 0 || *undelivered != 0) {
+    *buffer_size = deliver_undelivered(undelivered, bytes, room);
     return EFI_SUCCESS;
   }
   UINTN keys = room / KeyBytesMost == 0 ? 1 : room / KeyBytesMost;
   if (keys > KeysAtOnce) keys = KeysAtOnce;
   CHAR16* scratch = runtime_block->wide_scratch;
   UINTN wide_size = keys * sizeof(CHAR16) + 1;
-  const EFI_STATUS status = Console->Read(Console, &wide_size, scratch);
+  const EFI_STATUS status = console->Read(console, &wide_size, scratch);
   // What the console stored before a failure is delivered with the failure,
   // as the console read itself reports it.
   UINTN delivered = 0;
   for (UINTN index = 0; index < wide_size / sizeof(CHAR16); ++index) {
-    delivered += key_to_utf8(scratch[index], bytes + delivered, room - delivered, Undelivered);
+    delivered += key_to_utf8(scratch[index], bytes + delivered, room - delivered, undelivered);
   }
-  *BufferSize = delivered;
+  *buffer_size = delivered;
   return status;
 }
 
-int WidenUtf8Name(const char* Name, CHAR16* Destination, UINTN Capacity) {
+int widen_utf8_name(const char* name, CHAR16* destination, UINTN capacity) {
   Utf8State state = 0;
   UINTN used = 0;
-  for (;; ++Name) {
-    if (*Name == '\0') {
+  for (;; ++name) {
+    if (*name == '\0') {
       if (state != 0) return EINVAL;
-      if (used >= Capacity) return ENAMETOOLONG;
-      Destination[used] = 0;
+      if (used >= capacity) return ENAMETOOLONG;
+      destination[used] = 0;
       return 0;
     }
-    const UINT32 character = Utf8Decode(&state, UINT8(*Name));
+    const UINT32 character = Utf8Decode(&state, UINT8(*name));
     if (character == Utf8Pending) continue;
     if (character > 0xFFFF) return EINVAL;
-    if (used + 1 >= Capacity) return ENAMETOOLONG;
-    Destination[used++] = CHAR16(character);
+    if (used + 1 >= capacity) return ENAMETOOLONG;
+    destination[used++] = CHAR16(character);
   }
 }
 
@@ -125,13 +125,13 @@ int WidenUtf8Name(const char* Name, CHAR16* Destination, UINTN Capacity) {
 namespace rt {
 
 UINTN descriptor_console_text(const CHAR8* source, CHAR16* destination, UINTN count, int fd) {
-  return Utf8ToConsoleText(&runtime_block->descriptors[fd].unfinished_character, source,
+  return utf8_to_console_text(&runtime_block->descriptors[fd].unfinished_character, source,
                            destination, count);
 }
 
 EFI_STATUS descriptor_console_read(EFI_FILE_PROTOCOL* console, UINTN* buffer_size, VOID* buffer,
                                    int fd) {
-  return ReadConsoleUtf8(console, &runtime_block->descriptors[fd].undelivered_key, buffer_size,
+  return read_console_utf8(console, &runtime_block->descriptors[fd].undelivered_key, buffer_size,
                          buffer);
 }
 

@@ -33,7 +33,7 @@ struct NameCase {
   std::u16string Wide;
 };
 
-TEST(WidenUtf8Name, TakesUtf8AndRefusesWhatUcs2CannotCarry) {
+TEST(widen_utf8_name, TakesUtf8AndRefusesWhatUcs2CannotCarry) {
   const NameCase Cases[] = {
       {"dir/a.txt", 0, u"dir/a.txt"},
       {"caf\xC3\xA9.txt", 0, u"caf\u00E9.txt"},
@@ -58,21 +58,21 @@ TEST(WidenUtf8Name, TakesUtf8AndRefusesWhatUcs2CannotCarry) {
     SCOPED_TRACE(Case.Name);
     CHAR16 Wide[64];
     std::fill(std::begin(Wide), std::end(Wide), CHAR16(0x4242));
-    ASSERT_EQ(WidenUtf8Name(Case.Name, Wide, 64), Case.Result);
+    ASSERT_EQ(widen_utf8_name(Case.Name, Wide, 64), Case.Result);
     if (Case.Result == 0) {
       EXPECT_EQ(std::u16string(Wide), Case.Wide);
     }
   }
 }
 
-TEST(WidenUtf8Name, LengthCountsCharactersNotBytes) {
+TEST(widen_utf8_name, LengthCountsCharactersNotBytes) {
   std::string Name;
   for (int Index = 0; Index < 7; ++Index) Name += "\xC3\xA9";
   CHAR16 Wide[8];
-  EXPECT_EQ(WidenUtf8Name(Name.c_str(), Wide, 8), 0) << "7 characters and the terminator";
+  EXPECT_EQ(widen_utf8_name(Name.c_str(), Wide, 8), 0) << "7 characters and the terminator";
   EXPECT_EQ(std::u16string(Wide), std::u16string(7, u'\u00E9'));
   Name += "a";
-  EXPECT_EQ(WidenUtf8Name(Name.c_str(), Wide, 8), ENAMETOOLONG);
+  EXPECT_EQ(widen_utf8_name(Name.c_str(), Wide, 8), ENAMETOOLONG);
 }
 
 TEST_P(DescriptorTest, NamesAreUtf8UnderCUtf8AndBytesInTheCLocale) {
