@@ -49,6 +49,37 @@ std::string ConsoleBytes() {
   return Text;
 }
 
+void WriteTextToStdout(Run& R) {
+  Before(R);
+  R.Result = write(1, R.Text.data(), static_cast<UINT32>(R.Text.size()));
+  After(R);
+}
+
+// The console write shows Whole unless the console refuses a piece: then what
+// went before it, and nothing after.
+void CheckConsoleWrite(Run& R, const std::vector<Event>& Events, Findings& Found,
+                       const std::u16string& Whole) {
+  Expected E;
+  for (const Event& What : Events) {
+    if (What.Name == "ConOut.OutputString") {
+      E.Fail(What.Status, ConsoleErrnoOf(What.Status));
+    } else {
+      Unclassified(Found, What);
+    }
+  }
+  CheckCResult(R, E, static_cast<long long>(R.Text.size()), Found);
+  const std::u16string& Shown = R.Fw.ConOut().Text;
+  if (E.Fails) {
+    Found.Expect(Shown.size() < Whole.size() && Whole.compare(0, Shown.size(), Shown) == 0,
+                 "the console shows a proper beginning of the text");
+    std::vector<sim::Call> Writes = R.Fw.Calls("ConOut.OutputString");
+    Found.Expect(!Writes.empty() && Writes.back().Injected,
+                 "no console write after the refused one");
+  } else {
+    Found.ExpectEq(Shown, Whole, "console");
+  }
+}
+
 }  // namespace
 
 // write of a thousand bytes to standard output: more than one scratch area
@@ -56,33 +87,9 @@ std::string ConsoleBytes() {
 const Scenario WriteConsole = {
     "write to the console",
     [](Run& R) { R.Text = ConsoleBytes(); },
-    [](Run& R) {
-      Before(R);
-      R.Result = write(1, R.Text.data(), static_cast<UINT32>(R.Text.size()));
-      After(R);
-    },
+    WriteTextToStdout,
     [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
-      Expected E;
-      for (const Event& What : Events) {
-        if (What.Name == "ConOut.OutputString") {
-          E.Fail(What.Status, ConsoleErrnoOf(What.Status));
-        } else {
-          Unclassified(Found, What);
-        }
-      }
-      CheckCResult(R, E, 1000, Found);
-      const std::u16string Whole = ExpectedConsoleText(R.Text);
-      const std::u16string& Shown = R.Fw.ConOut().Text;
-      if (E.Fails) {
-        // What went out before the refusal is shown, nothing after it.
-        Found.Expect(Shown.size() < Whole.size() && Whole.compare(0, Shown.size(), Shown) == 0,
-                     "the console shows a proper beginning of the text");
-        std::vector<sim::Call> Writes = R.Fw.Calls("ConOut.OutputString");
-        Found.Expect(!Writes.empty() && Writes.back().Injected,
-                     "no console write after the refused one");
-      } else {
-        Found.ExpectEq(Shown, Whole, "console");
-      }
+      CheckConsoleWrite(R, Events, Found, ExpectedConsoleText(R.Text));
     },
     Nothing,
 };
@@ -114,29 +121,9 @@ const Scenario WriteConsoleUtf8 = {
       setlocale(LC_ALL, "C.UTF-8");
       R.Text = Utf8ConsoleText().first;
     },
-    [](Run& R) {
-      Before(R);
-      R.Result = write(1, R.Text.data(), static_cast<UINT32>(R.Text.size()));
-      After(R);
-    },
+    WriteTextToStdout,
     [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
-      Expected E;
-      for (const Event& What : Events) {
-        if (What.Name == "ConOut.OutputString") {
-          E.Fail(What.Status, ConsoleErrnoOf(What.Status));
-        } else {
-          Unclassified(Found, What);
-        }
-      }
-      CheckCResult(R, E, static_cast<long long>(R.Text.size()), Found);
-      const std::u16string Whole = Utf8ConsoleText().second;
-      const std::u16string& Shown = R.Fw.ConOut().Text;
-      if (E.Fails) {
-        Found.Expect(Shown.size() < Whole.size() && Whole.compare(0, Shown.size(), Shown) == 0,
-                     "the console shows a proper beginning of the text");
-      } else {
-        Found.ExpectEq(Shown, Whole, "console");
-      }
+      CheckConsoleWrite(R, Events, Found, Utf8ConsoleText().second);
     },
     [](Run&) { setlocale(LC_ALL, "C"); },
 };
