@@ -25,28 +25,53 @@ UINTN EncodedLength(UINT32 Character) {
   return Character < 0x10000 ? 3 : 4;
 }
 
-// The character that the UTF-8 bytes at *String begin, which moves past them;
-// FALSE for bytes that are not UTF-8.
-bool DecodeUtf8(const CHAR8** String, UINT32* Character) {
-  const auto* Bytes = reinterpret_cast<const UINT8*>(*String);
-  UINT32 Lead = Bytes[0];
-  UINTN Length = Lead < 0x80 ? 1 : Lead < 0xC2 ? 0 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : Lead < 0xF5 ? 4 : 0;
-  if (Length == 0) return false;
-  UINT32 Value = Length == 1 ? Lead : Lead & (0x7F >> Length);
-  for (UINTN Index = 1; Index < Length; ++Index) {
-    if ((Bytes[Index] & 0xC0) != 0x80) return false;
-    Value = (Value << 6) | (Bytes[Index] & 0x3F);
+}  // namespace
+
+UINT32 Utf8Decode(Utf8State* State, UINT8 Byte) {
+  UINT32 needed = *State & 3;
+  UINT32 value = *State >> 2;
+  if (needed == 0) {
+    if (Byte < 0x80) return Byte;
+    needed = Byte < 0xC2 ? 0 : Byte < 0xE0 ? 1 : Byte < 0xF0 ? 2 : Byte < 0xF5 ? 3 : 0;
+    if (needed == 0) return Utf8Invalid;
+    *State = (UINT32(Byte & (0x3F >> needed)) << 2) | needed;
+    return Utf8Pending;
   }
-  // The shortest form only; no surrogate and nothing above U+10FFFF.
-  if (EncodedLength(Value) != Length || (Value >= 0xD800 && Value <= 0xDFFF) || Value > 0x10FFFF) {
-    return false;
+  // The second byte after E0 and F0 excludes overlong forms, after ED the
+  // surrogates, after F4 what lies above U+10FFFF. A 3-byte character's second
+  // byte is due while the value is its lead's four bits; a 4-byte one's third
+  // byte comes after a value of at least 0x10.
+  UINT32 low = 0x80;
+  UINT32 high = 0xBF;
+  if (needed == 3) {
+    if (value == 0) low = 0x90;
+    if (value == 4) high = 0x8F;
+  } else if (needed == 2 && value < 0x10) {
+    if (value == 0) low = 0xA0;
+    if (value == 0xD) high = 0x9F;
   }
-  *String += Length;
-  *Character = Value;
-  return true;
+  if (Byte < low || Byte > high) {
+    *State = 0;
+    return Utf8Broken;
+  }
+  value = (value << 6) | (Byte & 0x3F);
+  *State = --needed == 0 ? 0 : (value << 2) | needed;
+  return needed == 0 ? value : Utf8Pending;
 }
 
-}  // namespace
+CHAR8* EncodeUtf8(CHAR8* Destination, UINT32 Character) {
+  UINTN Length = EncodedLength(Character);
+  if (Length == 1) {
+    *Destination++ = CHAR8(Character);
+    return Destination;
+  }
+  // The lead byte: Length high bits set, then the top bits of the character.
+  *Destination++ = CHAR8((0xF00 >> Length) | (Character >> (6 * (Length - 1))));
+  for (UINTN Index = Length - 1; Index > 0; --Index) {
+    *Destination++ = CHAR8(0x80 | ((Character >> (6 * (Index - 1))) & 0x3F));
+  }
+  return Destination;
+}
 
 UINTN Utf8SizeOf16(const CHAR16* String) {
   UINTN Size = 1;
@@ -55,28 +80,18 @@ UINTN Utf8SizeOf16(const CHAR16* String) {
 }
 
 CHAR8* NarrowToUtf8(CHAR8* Destination, const CHAR16* String) {
-  while (*String != 0) {
-    UINT32 Character = NextCharacter(&String);
-    UINTN Length = EncodedLength(Character);
-    if (Length == 1) {
-      *Destination++ = CHAR8(Character);
-      continue;
-    }
-    // The lead byte: Length high bits set, then the top bits of the character.
-    *Destination++ = CHAR8((0xF00 >> Length) | (Character >> (6 * (Length - 1))));
-    for (UINTN Index = Length - 1; Index > 0; --Index) {
-      *Destination++ = CHAR8(0x80 | ((Character >> (6 * (Index - 1))) & 0x3F));
-    }
-  }
+  while (*String != 0) Destination = EncodeUtf8(Destination, NextCharacter(&String));
   *Destination++ = 0;
   return Destination;
 }
 
 BOOLEAN WidenFromUtf8(CHAR16* Destination, UINTN Capacity, const CHAR8* String) {
   UINTN Used = 0;
+  Utf8State State = 0;
   while (*String != 0) {
-    UINT32 Character;
-    if (!DecodeUtf8(&String, &Character)) return FALSE;
+    UINT32 Character = Utf8Decode(&State, UINT8(*String++));
+    if (Character == Utf8Pending) continue;
+    if (Character > 0x10FFFF) return FALSE;
     UINTN Units = Character < 0x10000 ? 1 : 2;
     if (Used + Units >= Capacity) return FALSE;
     if (Units == 2) {
@@ -85,7 +100,8 @@ BOOLEAN WidenFromUtf8(CHAR16* Destination, UINTN Capacity, const CHAR8* String) 
     }
     Destination[Used++] = CHAR16(Character);
   }
-  if (Used >= Capacity) return FALSE;
+  // Text that ends inside a character is no UTF-8 either.
+  if (State != 0 || Used >= Capacity) return FALSE;
   Destination[Used] = 0;
   return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include "base/firmware.h"
 #include "libc/console_file.h"
+#include "libc/console_utf8.h"
 #include "libc/error_pair.h"
 #include "shell/file_ops.h"
 
@@ -9,9 +10,10 @@ namespace rt {
 namespace {
 
 // The longest console text piece whose conversion (every byte may become two
-// units) and terminator fit the wide scratch area.
-constexpr UINT32 ConsolePieceBytes = (WideScratchLength - 1) / 2;
-static_assert(2 * ConsolePieceBytes + 1 <= WideScratchLength);
+// units, and under C.UTF-8 a character left unfinished before one more) and
+// terminator fit the wide scratch area.
+constexpr UINT32 ConsolePieceBytes = (WideScratchLength - 2) / 2;
+static_assert(2 * ConsolePieceBytes + 2 <= WideScratchLength);
 
 // The largest size that read can report as needed, as a negative 32-bit result.
 constexpr UINTN LargestNeededSize = 0x7FFFFFFF;
@@ -46,8 +48,10 @@ int access_mode(int fd) {
 }
 
 // Converts and writes the text in consecutive pieces that fit the wide scratch
-// area; a NUL ends the text. EFI_SUCCESS, the console's error, or the last
-// warning it gave: a warning showed the text all the same.
+// area; a NUL ends the text. Under C.UTF-8 a character split between pieces or
+// calls waits in the slot (a piece that only begins one writes an empty string).
+// EFI_SUCCESS, the console's error, or the last warning it gave: a warning
+// showed the text all the same.
 EFI_STATUS write_console(int fd, const void* buffer, UINT32 count) {
   EFI_FILE_PROTOCOL* console = descriptor_file(fd);
   CHAR16* scratch = runtime_block->wide_scratch;
@@ -56,7 +60,8 @@ EFI_STATUS write_console(int fd, const void* buffer, UINT32 count) {
   EFI_STATUS warning = EFI_SUCCESS;
   while (remaining > 0) {
     UINT32 piece = remaining < ConsolePieceBytes ? remaining : ConsolePieceBytes;
-    UINTN consumed = NarrowToConsoleText(next, scratch, piece);
+    UINTN consumed = utf8_console_text == nullptr ? NarrowToConsoleText(next, scratch, piece)
+                                                  : utf8_console_text(next, scratch, piece, fd);
     if (consumed == 0) break;
     UINTN size = 2 * consumed;
     EFI_STATUS status = console->Write(console, &size, scratch);
@@ -181,7 +186,8 @@ ssize_t read(int fd, void* buffer, size_t requested) {
   EFI_STATUS status;
   if (descriptor_is_console(fd)) {
     EFI_FILE_PROTOCOL* console = descriptor_file(fd);
-    status = console->Read(console, &size, buffer);
+    status = utf8_console_read == nullptr ? console->Read(console, &size, buffer)
+                                          : utf8_console_read(console, &size, buffer, fd);
     if (status == EFI_UNSUPPORTED) return fail_console_access(status);
   } else {
     // A read of no bytes from a file delivers nothing and never reaches the

@@ -4,6 +4,7 @@
 
 #include "base/base.h"
 #include "libc/console_file.h"
+#include "libc/console_utf8.h"
 #include "libc/descriptors.h"
 #include "libc/error_pair.h"
 #include "shell/file_ops.h"
@@ -15,22 +16,25 @@ namespace {
 constexpr UINT64 ReadWriteMode = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
 constexpr UINT64 CreateOpenMode = EFI_FILE_MODE_CREATE | ReadWriteMode;
 
-// Widens the 8-bit name into the wide scratch area; FALSE, with nothing
-// promised about the scratch, when the name and its terminator do not fit.
-BOOLEAN widen_name_into_scratch(const char* name) {
-  CHAR16* scratch = runtime_block->wide_scratch;
-  for (UINTN index = 0; index < WideScratchLength; ++index) {
-    scratch[index] = static_cast<UINT8>(name[index]);
-    if (name[index] == '\0') return TRUE;
-  }
-  return FALSE;
-}
-
 BOOLEAN wide_name_fits_scratch(const CHAR16* name) {
   for (UINTN index = 0; index < WideScratchLength; ++index) {
     if (name[index] == 0) return TRUE;
   }
   return FALSE;
+}
+
+// Writes the name into the wide scratch area: a byte a character in the "C"
+// locale, UTF-8 under C.UTF-8. 0; ENAMETOOLONG when it and its terminator do
+// not fit, EINVAL for a name that is no UTF-8 or holds a character above
+// U+FFFF; the scratch is then unusable.
+int widen_name_into_scratch(const char* name) {
+  CHAR16* scratch = runtime_block->wide_scratch;
+  if (utf8_name != nullptr) return utf8_name(name, scratch, WideScratchLength);
+  for (UINTN index = 0; index < WideScratchLength; ++index) {
+    scratch[index] = static_cast<UINT8>(name[index]);
+    if (name[index] == '\0') return 0;
+  }
+  return ENAMETOOLONG;
 }
 
 // Opens the file for reading and writing and deletes it; DeleteFile closes the
@@ -162,7 +166,8 @@ int open(const char* name, int flags, ...) {
   clear_efi_status();
   // An empty name names nothing; the firmware would take it as the directory.
   if (name[0] == '\0') return fail_with_errno(ENOENT);
-  if (!widen_name_into_scratch(name)) return fail_with_errno(ENAMETOOLONG);
+  const int unusable = widen_name_into_scratch(name);
+  if (unusable != 0) return fail_with_errno(unusable);
   CHAR16* wide_name = runtime_block->wide_scratch;
   convert_separators(wide_name);
   const bool console = is_console_name(wide_name);
@@ -183,6 +188,8 @@ int open(const char* name, int flags, ...) {
   filled.handle = handle;
   filled.open_flags = static_cast<UINT32>(flags);
   filled.permissions = DescriptorPermissions;
+  filled.unfinished_character = 0;
+  filled.undelivered_key = 0;
   filled.type_and_mode =
       (console ? DescriptorConsole : DescriptorShellFile) | DescriptorPermissions;
   return fd;

@@ -12,6 +12,11 @@ struct DescriptorSlot {
   UINT32 open_flags;
   UINT32 permissions;
   UINT16 slot_number;
+  // Console descriptors under C.UTF-8 (libc/console_utf8.cpp), what one call
+  // leaves to the next: the Utf8State of a character that a write left
+  // unfinished, and the bytes of a key that a read had no room for.
+  UINT32 unfinished_character;
+  UINT32 undelivered_key;
 };
 
 // The values of type_and_mode. A slot is in use exactly when it is not zero; no

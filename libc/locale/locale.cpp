@@ -6,6 +6,7 @@
 #include <limits.h>
 
 #include "base/base.h"
+#include "libc/console_utf8.h"
 #include "libc/string/memory_copy.h"
 #include "libc/string/string_compare.h"
 #include "libc/string/string_copy.h"
@@ -105,6 +106,7 @@ char* setlocale(int category, const char* name) {
   memcpy(chosen, current_locale, sizeof(chosen));
   if (!choose(category, name, chosen)) return nullptr;
   memcpy(current_locale, chosen, sizeof(chosen));
+  choose_utf8_text(locale_is_utf8());
   return name_of(category);
 }
 

@@ -208,6 +208,7 @@ extern const Scenario OpenTruncate;
 extern const Scenario WriteFile;
 extern const Scenario WriteAppend;
 extern const Scenario WriteConsole;
+extern const Scenario WriteConsoleUtf8;
 extern const Scenario FlushAll;
 extern const Scenario FstatFile;
 extern const Scenario FstatConsole;

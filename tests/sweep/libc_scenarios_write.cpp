@@ -3,6 +3,7 @@
 #include "sweep/libc_scenarios.h"
 
 #include "console_text.h"
+#include "libc/locale/locale.h"
 
 namespace rt::libc_sweep {
 
@@ -48,6 +49,37 @@ std::string ConsoleBytes() {
   return Text;
 }
 
+void WriteTextToStdout(Run& R) {
+  Before(R);
+  R.Result = write(1, R.Text.data(), static_cast<UINT32>(R.Text.size()));
+  After(R);
+}
+
+// The console write shows Whole unless the console refuses a piece: then what
+// went before it, and nothing after.
+void CheckConsoleWrite(Run& R, const std::vector<Event>& Events, Findings& Found,
+                       const std::u16string& Whole) {
+  Expected E;
+  for (const Event& What : Events) {
+    if (What.Name == "ConOut.OutputString") {
+      E.Fail(What.Status, ConsoleErrnoOf(What.Status));
+    } else {
+      Unclassified(Found, What);
+    }
+  }
+  CheckCResult(R, E, static_cast<long long>(R.Text.size()), Found);
+  const std::u16string& Shown = R.Fw.ConOut().Text;
+  if (E.Fails) {
+    Found.Expect(Shown.size() < Whole.size() && Whole.compare(0, Shown.size(), Shown) == 0,
+                 "the console shows a proper beginning of the text");
+    std::vector<sim::Call> Writes = R.Fw.Calls("ConOut.OutputString");
+    Found.Expect(!Writes.empty() && Writes.back().Injected,
+                 "no console write after the refused one");
+  } else {
+    Found.ExpectEq(Shown, Whole, "console");
+  }
+}
+
 }  // namespace
 
 // write of a thousand bytes to standard output: more than one scratch area
@@ -55,35 +87,45 @@ std::string ConsoleBytes() {
 const Scenario WriteConsole = {
     "write to the console",
     [](Run& R) { R.Text = ConsoleBytes(); },
-    [](Run& R) {
-      Before(R);
-      R.Result = write(1, R.Text.data(), static_cast<UINT32>(R.Text.size()));
-      After(R);
-    },
+    WriteTextToStdout,
     [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
-      Expected E;
-      for (const Event& What : Events) {
-        if (What.Name == "ConOut.OutputString") {
-          E.Fail(What.Status, ConsoleErrnoOf(What.Status));
-        } else {
-          Unclassified(Found, What);
-        }
-      }
-      CheckCResult(R, E, 1000, Found);
-      const std::u16string Whole = ExpectedConsoleText(R.Text);
-      const std::u16string& Shown = R.Fw.ConOut().Text;
-      if (E.Fails) {
-        // What went out before the refusal is shown, nothing after it.
-        Found.Expect(Shown.size() < Whole.size() && Whole.compare(0, Shown.size(), Shown) == 0,
-                     "the console shows a proper beginning of the text");
-        std::vector<sim::Call> Writes = R.Fw.Calls("ConOut.OutputString");
-        Found.Expect(!Writes.empty() && Writes.back().Injected,
-                     "no console write after the refused one");
-      } else {
-        Found.ExpectEq(Shown, Whole, "console");
-      }
+      CheckConsoleWrite(R, Events, Found, ExpectedConsoleText(R.Text));
     },
     Nothing,
+};
+
+namespace {
+
+// UTF-8 of one, two, three and four bytes, cut by the scratch pieces at every
+// place, and the console text it shows: a character above U+FFFF as a shade.
+std::pair<std::string, std::u16string> Utf8ConsoleText() {
+  const std::pair<const char*, const char16_t*> Characters[] = {
+      {"a", u"a"}, {"\xC3\xA9", u"\u00E9"}, {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\u2591"}, {"\n", u"\r\n"}};
+  std::pair<std::string, std::u16string> Text;
+  for (size_t Index = 0; Text.first.size() < 1000; ++Index) {
+    const auto& [Bytes, Shown] = Characters[Index % 7 % 5];
+    Text.first += Bytes;
+    Text.second += Shown;
+  }
+  return Text;
+}
+
+}  // namespace
+
+// The same under C.UTF-8: whatever piece the console refuses, what it showed
+// is a proper beginning of the decoded text.
+const Scenario WriteConsoleUtf8 = {
+    "write UTF-8 to the console under C.UTF-8",
+    [](Run& R) {
+      setlocale(LC_ALL, "C.UTF-8");
+      R.Text = Utf8ConsoleText().first;
+    },
+    WriteTextToStdout,
+    [](Run& R, Marks, const std::vector<Event>& Events, Findings& Found) {
+      CheckConsoleWrite(R, Events, Found, Utf8ConsoleText().second);
+    },
+    [](Run&) { setlocale(LC_ALL, "C"); },
 };
 
 // fflush of every stream with buffered text on standard output and standard

@@ -2,6 +2,8 @@
    arguments are the steps it takes. */
 #include <assert.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -79,6 +81,28 @@ static void show_variable(const char *name) {
   say("\n");
 }
 
+/* Under C.UTF-8: text written in pieces that cut a character, a character
+   the console cannot show, a file of a non-ASCII name written and read back,
+   and a name that is no UTF-8. */
+static void show_utf8(void) {
+  static const char name[] = "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.txt";
+  if (setlocale(LC_ALL, "C.UTF-8") == NULL) say("no C.UTF-8\n");
+  say("caf\xc3");
+  say("\xa9 \xce\xa9 \xe2\x82");
+  say("\xac \xf0\x9f\x98\x80\n");
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0 || write(fd, "\xc3\xa9", 2) != 2 || close(fd) != 0) say("no file of that name made\n");
+  char kept[8] = {0};
+  fd = open(name, O_RDONLY);
+  if (fd < 0 || read(fd, kept, sizeof kept - 1) != 2 || close(fd) != 0) say("no file of that name read\n");
+  say(name);
+  say(" holds ");
+  say_hex_bytes(kept);
+  say("\n");
+  if (open("bad\xff", O_RDONLY) == -1 && errno == EINVAL) say("a name of no UTF-8 refused\n");
+  (void)setlocale(LC_ALL, "C");
+}
+
 /* Each argument a step, in order; a step's value is the argument after it. */
 int main(int argc, char *argv[]) {
   register_handlers();
@@ -88,6 +112,7 @@ int main(int argc, char *argv[]) {
     if (same(step, "args")) show_arguments(argc, argv);
     if (same(step, "signals")) show_signals();
     if (same(step, "getenv")) show_variable(next);
+    if (same(step, "utf8")) show_utf8();
     if (same(step, "exit")) exit(number(next));
     if (same(step, "_Exit")) _Exit(number(next));
     if (same(step, "quick_exit")) quick_exit(number(next));
