@@ -17,7 +17,7 @@ const std::string Width = std::to_string(8 * sizeof(void*)) + "-bit";
 const Scenario* const Scenarios[] = {
     &OpenCreate,   &OpenTruncate,   &WriteFile,     &WriteAppend,       &WriteConsole,
     &FlushAll,     &FstatFile,      &FstatConsole,  &FreopenRegular,    &FreopenStdout,
-    &TzsetTwice,   &CloseAtExit,    &MallocFirstBlocks, &ReallocDoubling};
+    &TzsetTwice,   &CloseAtExit,    &MallocFirstBlocks, &ReallocDoubling, &StreamWriteRead};
 
 // --- running them -----------------------------------------------------------
 
