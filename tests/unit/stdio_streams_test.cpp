@@ -24,24 +24,10 @@ namespace rt {
 namespace testing_support {
 namespace {
 
-using Setting = std::tuple<ShellKind, sim::FatDriver>;
 using Text = std::optional<std::string>;
 
-std::string SettingName(const ::testing::TestParamInfo<Setting>& Info) {
-  return std::string(std::get<0>(Info.param) == ShellKind::Current ? "CurrentShell"
-                                                                   : "LegacyShell") +
-         (std::get<1>(Info.param) == sim::FatDriver::UBoot ? "UBootFat" : "OvmfFat");
-}
-
-class StdioStreamTest : public LibcFixture, public ::testing::TestWithParam<Setting> {
+class StdioStreamTest : public ShellAndDriverTest {
  protected:
-  void SetUp() override {
-    StartFirmware(std::get<0>(GetParam()));
-    Vol->Options().Driver = std::get<1>(GetParam());
-  }
-  void TearDown() override { StopFirmware(); }
-
-  bool UBoot() const { return std::get<1>(GetParam()) == sim::FatDriver::UBoot; }
   Text OnDisk(const char* Name) const { return Vol->ContentsOnDisk(Name); }
   std::string Shown() {
     std::string Out;
@@ -53,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
     BothShellsBothDrivers, StdioStreamTest,
     ::testing::Combine(::testing::Values(ShellKind::Current, ShellKind::Legacy),
                        ::testing::Values(sim::FatDriver::Ovmf, sim::FatDriver::UBoot)),
-    SettingName);
+    ShellAndDriverName);
 
 std::string Pattern(size_t Length) {
   std::string Out;
