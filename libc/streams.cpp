@@ -6,6 +6,7 @@
 #include "libc/exit_close.h"
 #include "libc/file_status.h"
 #include "libc/runtime_block.h"
+#include "libc/stdio/stream_buffer.h"
 
 namespace rt {
 namespace {
@@ -56,7 +57,7 @@ VOID free_buffers(FILE* stream) {
 }
 
 // Drops whatever buffer, push-back buffer and auxiliary buffer the stream had.
-VOID release_buffering(FILE* stream) {
+[[gnu::always_inline]] inline VOID release_buffering(FILE* stream) {
   free_buffers(stream);
   stream->buffer_base = nullptr;
   stream->buffer_position = nullptr;
@@ -68,16 +69,17 @@ VOID release_buffering(FILE* stream) {
   stream->aux_buffer_size = 0;
 }
 
-// What a freopen mode asks for: the stream's flags and the open's.
+// What a mode string asks for: the stream's flags and the open's.
 struct stream_mode {
   UINT16 stream_flags;
   int open_flags;
 };
 
 // "r", "w" (create, truncate) or "a" (create, append), then '+' (read and
-// write) and 'f' (regular files only) anywhere after; false for any other
-// first letter.
-bool parse_mode(const char* mode, stream_mode* parsed) {
+// write), 'x' (refuse an existing file) and 'f' (regular files only) anywhere
+// after; false for any other first letter. Inlined into each caller, so that
+// an image that opens no descriptor streams keeps only freopen's copy.
+[[gnu::always_inline]] inline bool parse_mode(const char* mode, stream_mode* parsed) {
   switch (mode[0]) {
     case 'r':
       *parsed = {STREAM_READ, O_RDONLY};
@@ -95,11 +97,29 @@ bool parse_mode(const char* mode, stream_mode* parsed) {
     if (*letter == '+') {
       parsed->stream_flags = STREAM_READ_WRITE | (parsed->stream_flags & STREAM_APPEND);
       parsed->open_flags = (parsed->open_flags & ~O_ACCMODE) | O_RDWR;
+    } else if (*letter == 'x') {
+      parsed->open_flags |= O_EXCL;
     } else if (*letter == 'f') {
       parsed->open_flags |= OpenRegularOnly;
     }
   }
   return true;
+}
+
+// The stream on its new descriptor, moved onto the number wanted (-1: any).
+[[gnu::always_inline]] inline VOID attach(FILE* stream, int fd, const stream_mode& mode, int wanted) {
+  if (wanted >= 0 && wanted != fd && dup2(fd, wanted) >= 0) {
+    close(fd);
+    fd = wanted;
+  }
+  stream->stream_flags = mode.stream_flags;
+  stream->file_number = static_cast<INT16>(fd);
+  stream->hook_context = stream;
+  stream->close_hook = stream_close;
+  stream->read_hook = stream_read;
+  stream->seek_hook = stream_seek;
+  stream->write_hook = stream_write;
+  if ((mode.open_flags & O_APPEND) != 0) stream->seek_hook(stream, 0, SEEK_END);
 }
 
 // What a stream keeps while freopen opens its new file: whether its old
@@ -160,22 +180,6 @@ bool keep_if_regular(int fd) {
   return false;
 }
 
-// The stream on its new descriptor, moved onto the number the stream keeps.
-VOID attach(FILE* stream, int fd, const stream_mode& mode, int wanted) {
-  if (wanted >= 0 && wanted != fd && dup2(fd, wanted) >= 0) {
-    close(fd);
-    fd = wanted;
-  }
-  stream->stream_flags = mode.stream_flags;
-  stream->file_number = static_cast<INT16>(fd);
-  stream->hook_context = stream;
-  stream->close_hook = stream_close;
-  stream->read_hook = stream_read;
-  stream->seek_hook = stream_seek;
-  stream->write_hook = stream_write;
-  if ((mode.open_flags & O_APPEND) != 0) stream->seek_hook(stream, 0, SEEK_END);
-}
-
 }  // namespace
 
 constinit StreamExtension standard_stream_extensions[StandardStreamCount] = {};
@@ -234,6 +238,17 @@ FILE* freopen(const char* name, const char* mode, FILE* stream) {
   return stream;
 }
 
+FILE* attach_descriptor(FILE* stream, int fd, const char* mode) {
+  stream_mode parsed = {};
+  if (!parse_mode(mode, &parsed)) {
+    (void)fail_with_errno(EINVAL);
+    return nullptr;
+  }
+  release_buffering(stream);
+  attach(stream, fd, parsed, -1);
+  return stream;
+}
+
 int fclose(FILE* stream) {
   if (stream->stream_flags == 0) {
     (void)fail_with_errno(EBADF);
@@ -262,7 +277,7 @@ int fflush(FILE* stream) {
          group = group->next_group) {
       for (INT32 index = 0; index < group->record_count; ++index) {
         FILE* record = &group->records[index];
-        if (record->stream_flags != 0) result |= flush_stream(record);
+        if (record->stream_flags != 0) result |= write_out(record);
       }
     }
     return result;
@@ -271,11 +286,14 @@ int fflush(FILE* stream) {
     (void)fail_with_errno(EBADF);
     return EOF;
   }
-  return flush_stream(stream);
+  return write_out(stream);
 }
 
 int flush_stream(FILE* stream) {
-  if (!stream_writes(stream) || stream->buffer_base == nullptr) return 0;
+  if (!stream_writes(stream) || stream->buffer_base == nullptr ||
+      (stream->stream_flags & STREAM_READING) != 0) {
+    return 0;
+  }
   INT32 remaining = static_cast<INT32>(stream->buffer_position - stream->buffer_base);
   stream->buffer_position = stream->buffer_base;
   bool unbuffered = (stream->stream_flags & (STREAM_LINE_BUFFERED | STREAM_UNBUFFERED)) != 0;

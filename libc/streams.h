@@ -59,6 +59,9 @@ RT_C FILE* const __stderrp;
 // letters are ignored. Returns the stream, or null with errno set; on failure
 // the stream is closed.
 RT_C FILE* freopen(const char* name, const char* mode, FILE* stream);
+// Opens a free record on descriptor fd (fdopen) with a freopen mode, nothing
+// truncated; the record stays free when the mode is bad (null, errno EINVAL).
+FILE* attach_descriptor(FILE* stream, int fd, const char* mode);
 // 0, or EOF with errno set; the record is freed in either case.
 RT_C int fclose(FILE* stream);
 // Flushes one writable stream, or every stream in use when given null.
@@ -74,7 +77,11 @@ inline constexpr UINT16 STREAM_HELD = 0x0020;  // a free record that freopen is 
 inline constexpr UINT16 STREAM_ERROR = 0x0040;  // a write during a flush failed
 inline constexpr UINT16 STREAM_OWNS_BUFFER = 0x0080;  // buffer_base is the library's pool memory
 inline constexpr UINT16 STREAM_APPEND = 0x0100;  // "a" mode; the write hook seeks to the end first
+inline constexpr UINT16 STREAM_READING = 0x0200;  // the buffer holds read-ahead bytes
+inline constexpr UINT16 STREAM_WRITING = 0x0400;  // the buffer holds bytes to write out
+inline constexpr UINT16 STREAM_AT_END = 0x0800;  // the end-of-file indicator
 inline constexpr UINT16 STREAM_OFFSET_VALID = 0x1000;
+inline constexpr UINT16 STREAM_BUFFERING_SET = 0x2000;  // setvbuf chose; a console does not
 
 struct StreamExtension {
   UINT8* pushback_buffer;  // null, the stream's inline_area, or pool memory
@@ -98,7 +105,9 @@ extern constinit StreamGroup standard_stream_group;
 extern constinit StreamGroup spare_stream_group;
 extern constinit bool streams_initialised;
 
-// Writes out the buffered bytes of a writable stream; 0 or -1 (STREAM_ERROR set).
+// Writes out the buffered bytes of a writable stream before it closes; 0 or -1
+// (STREAM_ERROR set). Read-ahead is not output: a stream that is reading has
+// nothing to write. fflush keeps what a failed write left (write_out).
 int flush_stream(FILE* stream);
 // The runtime block's exit hook: writes out and closes every stream and
 // descriptor (close_all_at_exit), result dropped.

@@ -24,6 +24,12 @@
 #undef stdin
 #undef stdout
 #undef stderr
+#undef _IOFBF
+#undef _IOLBF
+#undef _IONBF
+#undef BUFSIZ
+#undef L_tmpnam
+#undef TMP_MAX
 #undef EPERM
 #undef ENOENT
 #undef EINTR

@@ -8,6 +8,7 @@
 #define __need_size_t
 #define __need_NULL
 #include <stddef.h>
+#include <sys/types.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -45,11 +46,13 @@ int fclose(FILE *stream);
 /* One stream, or every stream in use when given null. 0, or EOF. */
 int fflush(FILE *stream);
 
+/* Also 'b' (no effect) and 'x' (with "w": refuse an existing file). */
 FILE *fopen(const char *name, const char *mode);
 void setbuf(FILE *stream, char *buffer);
 int setvbuf(FILE *stream, char *buffer, int mode, size_t size);
 int remove(const char *name);
-int rename(const char *from, const char *to);
+/* Temporary files are made in the current directory as RTnnnnn.TMP; tmpfile's
+   is deleted when closed, at the latest at exit. */
 FILE *tmpfile(void);
 char *tmpnam(char *name);
 
@@ -61,6 +64,8 @@ int vfprintf(FILE *stream, const char *format, va_list arguments);
 int vprintf(const char *format, va_list arguments);
 int vsnprintf(char *buffer, size_t size, const char *format, va_list arguments);
 int vsprintf(char *buffer, const char *format, va_list arguments);
+int asprintf(char **text, const char *format, ...);
+int vasprintf(char **text, const char *format, va_list arguments);
 int fscanf(FILE *stream, const char *format, ...);
 int scanf(const char *format, ...);
 int sscanf(const char *text, const char *format, ...);
@@ -80,11 +85,15 @@ int puts(const char *text);
 int ungetc(int character, FILE *stream);
 size_t fread(void *buffer, size_t size, size_t count, FILE *stream);
 size_t fwrite(const void *buffer, size_t size, size_t count, FILE *stream);
+ssize_t getdelim(char **line, size_t *size, int delimiter, FILE *stream);
+ssize_t getline(char **line, size_t *size, FILE *stream);
 
 int fgetpos(FILE *stream, fpos_t *position);
 int fseek(FILE *stream, long offset, int whence);
 int fsetpos(FILE *stream, const fpos_t *position);
 long ftell(FILE *stream);
+int fseeko(FILE *stream, off_t offset, int whence);
+off_t ftello(FILE *stream);
 void rewind(FILE *stream);
 void clearerr(FILE *stream);
 int feof(FILE *stream);

@@ -42,6 +42,7 @@ void DirectoryCalls();
 void DupCalls();
 void StatusCalls();
 void StreamCalls();
+void StdioCalls();
 void ConsoleCalls();
 void NameCalls();
 void DataCalls();

@@ -8,6 +8,8 @@
 #include "libc/descriptors.h"
 #include "libc/streams.h"
 #include "print/format.h"
+#include "libc/stdio/fopen.h"
+#include "libc/stdio/fprintf.h"
 #include "tests/conformance/checks.h"
 #include "tests/conformance/report.h"
 #include "tests/conformance/volume.h"
@@ -195,6 +197,8 @@ void LeaveFilesOpen() {
   Token("fd=%d", Fd);
   Outcome("write", write(Fd, "twenty-three bytes kept", 23));
   ErrorPair();
+  FILE* Printed = fopen("\\kept-printf.txt", "w");
+  Outcome("fprintf", Printed == nullptr ? -1 : fprintf(Printed, "printf %s %d", "bytes", 42));
   End();
 }
 

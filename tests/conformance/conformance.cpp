@@ -44,6 +44,7 @@ int Run(UINTN Argc, CHAR16** Argv) {
     DupCalls();
     StatusCalls();
     StreamCalls();
+    StdioCalls();
     ConsoleCalls();
     NameCalls();
     DataCalls();

@@ -149,6 +149,7 @@ TEST_P(ConformanceUnderSimulatedShell, AgreesWithTheReference) {
   // What run-conformance reads back off the real disks with mtools.
   EXPECT_EQ(Disk.ContentsOnDisk("kept-stream.txt"), std::optional<std::string>("seventeen bytes!\n"));
   EXPECT_EQ(Disk.ContentsOnDisk("kept-fd.txt"), std::optional<std::string>("twenty-three bytes kept"));
+  EXPECT_EQ(Disk.ContentsOnDisk("kept-printf.txt"), std::optional<std::string>("printf bytes 42"));
   const std::string Count = Disk.ContentsOnDisk("fill-count.txt").value_or("0");
   std::string Fill;
   for (size_t Index = 0; Index < std::stoul(Count); ++Index) Fill += char(Index % 251);

@@ -218,5 +218,6 @@ extern const Scenario TzsetTwice;
 extern const Scenario CloseAtExit;
 extern const Scenario MallocFirstBlocks;
 extern const Scenario ReallocDoubling;
+extern const Scenario StreamWriteRead;
 
 }  // namespace rt::libc_sweep

@@ -16,8 +16,9 @@ const std::string Width = std::to_string(8 * sizeof(void*)) + "-bit";
 
 const Scenario* const Scenarios[] = {
     &OpenCreate,   &OpenTruncate,   &WriteFile,     &WriteAppend,       &WriteConsole,
-    &WriteConsoleUtf8, &FlushAll,     &FstatFile,      &FstatConsole,  &FreopenRegular,    &FreopenStdout,
-    &TzsetTwice,   &CloseAtExit,    &MallocFirstBlocks, &ReallocDoubling};
+    &WriteConsoleUtf8, &FlushAll,     &FstatFile,     &FstatConsole,      &FreopenRegular,
+    &FreopenStdout, &TzsetTwice,    &CloseAtExit,   &MallocFirstBlocks, &ReallocDoubling,
+    &StreamWriteRead};
 
 // --- running them -----------------------------------------------------------
 

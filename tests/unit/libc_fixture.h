@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "simfw/simfw.h"
 
@@ -94,6 +95,27 @@ class LibcTest : public LibcFixture, public ::testing::TestWithParam<ShellKind> 
  protected:
   void SetUp() override { StartFirmware(GetParam()); }
   void TearDown() override { StopFirmware(); }
+};
+
+// Cases under both shell generations on both FAT drivers, which commit data
+// differently (OVMF's at a flush or close, U-Boot's at every write).
+using ShellAndDriver = std::tuple<ShellKind, sim::FatDriver>;
+
+inline std::string ShellAndDriverName(const ::testing::TestParamInfo<ShellAndDriver>& Info) {
+  return std::string(std::get<0>(Info.param) == ShellKind::Current ? "CurrentShell"
+                                                                   : "LegacyShell") +
+         (std::get<1>(Info.param) == sim::FatDriver::UBoot ? "UBootFat" : "OvmfFat");
+}
+
+class ShellAndDriverTest : public LibcFixture, public ::testing::TestWithParam<ShellAndDriver> {
+ protected:
+  void SetUp() override {
+    StartFirmware(std::get<0>(GetParam()));
+    Vol->Options().Driver = std::get<1>(GetParam());
+  }
+  void TearDown() override { StopFirmware(); }
+
+  bool UBoot() const { return std::get<1>(GetParam()) == sim::FatDriver::UBoot; }
 };
 
 // Cases about what only the current shell does.

@@ -18,23 +18,8 @@ namespace rt {
 namespace testing_support {
 namespace {
 
-using Setting = std::tuple<ShellKind, sim::FatDriver>;
-
-std::string SettingName(const ::testing::TestParamInfo<Setting>& Info) {
-  return std::string(std::get<0>(Info.param) == ShellKind::Current ? "CurrentShell"
-                                                                   : "LegacyShell") +
-         (std::get<1>(Info.param) == sim::FatDriver::UBoot ? "UBootFat" : "OvmfFat");
-}
-
-class NothingLostTest : public LibcFixture, public ::testing::TestWithParam<Setting> {
+class NothingLostTest : public ShellAndDriverTest {
  protected:
-  void SetUp() override {
-    StartFirmware(std::get<0>(GetParam()));
-    Vol->Options().Driver = std::get<1>(GetParam());
-  }
-  void TearDown() override { StopFirmware(); }
-
-  bool UBoot() const { return std::get<1>(GetParam()) == sim::FatDriver::UBoot; }
   std::string WriteCallName() const { return Legacy() ? "File.Write" : "Shell.WriteFile"; }
 
   // Gives a stream a buffer holding Text, as a buffering layer would.
@@ -55,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     BothShellsBothDrivers, NothingLostTest,
     ::testing::Combine(::testing::Values(ShellKind::Current, ShellKind::Legacy),
                        ::testing::Values(sim::FatDriver::Ovmf, sim::FatDriver::UBoot)),
-    SettingName);
+    ShellAndDriverName);
 
 using Text = std::optional<std::string>;
 

@@ -126,7 +126,7 @@ TEST_P(StreamTest, ModeLettersTable) {
       {"a+", STREAM_READ_WRITE | STREAM_APPEND, 0x20A, "hello"},
       {"rf", STREAM_READ, 0x4, "hello"},
       {"r+f", STREAM_READ_WRITE, 0x6, "hello"},
-      {"wxyz", STREAM_WRITE, 0x601, ""},
+      {"wyz", STREAM_WRITE, 0x601, ""},
   };
   for (const ModeCase& Case : Cases) {
     SCOPED_TRACE(Case.Mode);
