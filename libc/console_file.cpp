@@ -205,7 +205,7 @@ EFI_STATUS EFIAPI ConsoleSetInfo(EFI_FILE_PROTOCOL*, const EFI_GUID*, UINTN, VOI
 
 EFI_STATUS EFIAPI ConsoleFlush(EFI_FILE_PROTOCOL*) { return EFI_SUCCESS; }
 
-UINTN NarrowToConsoleText(const CHAR8* Source, CHAR16* Destination, UINTN Count) {
+UINTN NarrowToConsoleText(const CHAR8* Source, CHAR16* Destination, UINTN Count, int) {
   UINTN consumed = 0;
   UINTN stored = 0;
   for (; consumed < Count; ++consumed) {

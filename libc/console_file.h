@@ -66,7 +66,10 @@ EFI_STATUS EFIAPI ConsoleFlush(EFI_FILE_PROTOCOL* This);
 // Converts at most Count bytes of 8-bit program text, stopping at a zero byte:
 // "\n" becomes "\r\n", bytes of 0x80 and above become U+2591. Destination needs
 // room for 2 * Count + 1 units; a terminator is always stored. Returns the
-// number of source bytes consumed.
-UINTN NarrowToConsoleText(const CHAR8* Source, CHAR16* Destination, UINTN Count);
+// number of source bytes consumed. Descriptor is not looked at: it gives the
+// conversion the form of the locale's console conversions (libc/console_utf8.h),
+// which the UTF-8 one needs.
+UINTN NarrowToConsoleText(const CHAR8* Source, CHAR16* Destination, UINTN Count,
+                          int Descriptor = -1);
 
 }  // namespace rt

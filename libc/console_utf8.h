@@ -43,14 +43,14 @@ UINTN descriptor_console_text(const CHAR8* source, CHAR16* destination, UINTN co
 EFI_STATUS descriptor_console_read(EFI_FILE_PROTOCOL* console, UINTN* buffer_size, VOID* buffer,
                                    int fd);
 
-// Set by setlocale (choose_utf8_text) while LC_CTYPE is C.UTF-8, null in the
-// "C" locale, where a byte is a character. Reached through these pointers, so
-// that an image whose program never chooses a locale links none of the
-// conversions.
+// Set by setlocale (choose_utf8_text) while LC_CTYPE is C.UTF-8; in the "C"
+// locale, where a byte is a character, console_text is NarrowToConsoleText and
+// the other two are null. Reached through these pointers, so that an image
+// whose program never chooses a locale links none of the conversions.
 using console_text_function = UINTN (*)(const CHAR8*, CHAR16*, UINTN, int);
 using console_read_function = EFI_STATUS (*)(EFI_FILE_PROTOCOL*, UINTN*, VOID*, int);
 using name_function = int (*)(const char*, CHAR16*, UINTN);
-extern constinit console_text_function utf8_console_text;
+extern constinit console_text_function console_text;
 extern constinit console_read_function utf8_console_read;
 extern constinit name_function utf8_name;
 VOID choose_utf8_text(bool utf8);

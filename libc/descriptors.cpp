@@ -60,8 +60,7 @@ EFI_STATUS write_console(int fd, const void* buffer, UINT32 count) {
   EFI_STATUS warning = EFI_SUCCESS;
   while (remaining > 0) {
     UINT32 piece = remaining < ConsolePieceBytes ? remaining : ConsolePieceBytes;
-    UINTN consumed = utf8_console_text == nullptr ? NarrowToConsoleText(next, scratch, piece)
-                                                  : utf8_console_text(next, scratch, piece, fd);
+    UINTN consumed = console_text(next, scratch, piece, fd);
     if (consumed == 0) break;
     UINTN size = 2 * consumed;
     EFI_STATUS status = console->Write(console, &size, scratch);
