@@ -77,3 +77,7 @@
 #undef ENOTEMPTY
 #undef ENOSYS
 #undef EILSEQ
+#undef TIME_UTC
+#undef CLOCK_REALTIME
+#undef CLOCK_MONOTONIC
+#undef CLOCKS_PER_SEC
