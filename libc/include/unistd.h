@@ -31,6 +31,20 @@ ssize_t write(int fd, const void *buffer, size_t count);
 off_t lseek(int fd, off_t offset, int whence);
 int dup2(int fd, int fd2);
 
+/* On the firmware's Stall. sleep gives the whole seconds not slept when the
+   firmware failed, 0 otherwise. */
+unsigned int sleep(unsigned int seconds);
+int usleep(useconds_t microseconds);
+/* The firmware has no processes: a positive number taken from the image's
+   handle, the same for the program's run. */
+pid_t getpid(void);
+
+/* POSIX getopt: the options end at the first argument that is not one, or
+   after "--"; arguments are never reordered. */
+extern char *optarg;
+extern int optind, opterr, optopt;
+int getopt(int argc, char *const argv[], const char *optstring);
+
 #ifdef __cplusplus
 }
 #endif
