@@ -81,3 +81,8 @@
 #undef CLOCK_REALTIME
 #undef CLOCK_MONOTONIC
 #undef CLOCKS_PER_SEC
+#undef basename
+#undef FNM_NOMATCH
+#undef FNM_PATHNAME
+#undef FNM_NOESCAPE
+#undef FNM_PERIOD
