@@ -30,6 +30,15 @@ ssize_t write(int fd, const void *buffer, size_t count);
    bits, row in the high ones. */
 off_t lseek(int fd, off_t offset, int whence);
 int dup2(int fd, int fd2);
+/* 1 for a console descriptor; 0 with ENOTTY for a file. */
+int isatty(int fd);
+/* The lowest free descriptor, sharing fd's object. */
+int dup(int fd);
+/* The file's data on the disk; EINVAL for a console, 0 at once for a
+   descriptor open for reading only. */
+int fsync(int fd);
+/* Zeros fill what the file grows by; EFBIG beyond 4 GiB - 1 (FAT). */
+int ftruncate(int fd, off_t length);
 
 /* On the firmware's Stall. sleep gives the whole seconds not slept when the
    firmware failed, 0 otherwise. */
