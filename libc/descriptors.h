@@ -53,6 +53,9 @@ VOID release_descriptor(int fd);
 bool descriptor_is_console(int fd);
 // An open descriptor whose handle another in-use slot also holds.
 bool handle_is_shared(int fd);
+// Widens the 8-bit name into the wide scratch area; FALSE, with nothing
+// promised about the scratch, when the name and its terminator do not fit.
+BOOLEAN widen_name_into_scratch(const char* name);
 // Every '/' becomes '\', in place.
 VOID convert_separators(CHAR16* name);
 // Opens the name for reading and writing and deletes it. 0, or -1 with errno

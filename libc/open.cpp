@@ -15,17 +15,6 @@ namespace {
 constexpr UINT64 ReadWriteMode = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
 constexpr UINT64 CreateOpenMode = EFI_FILE_MODE_CREATE | ReadWriteMode;
 
-// Widens the 8-bit name into the wide scratch area; FALSE, with nothing
-// promised about the scratch, when the name and its terminator do not fit.
-BOOLEAN widen_name_into_scratch(const char* name) {
-  CHAR16* scratch = runtime_block->wide_scratch;
-  for (UINTN index = 0; index < WideScratchLength; ++index) {
-    scratch[index] = static_cast<UINT8>(name[index]);
-    if (name[index] == '\0') return TRUE;
-  }
-  return FALSE;
-}
-
 BOOLEAN wide_name_fits_scratch(const CHAR16* name) {
   for (UINTN index = 0; index < WideScratchLength; ++index) {
     if (name[index] == 0) return TRUE;
@@ -142,6 +131,15 @@ error_pair open_console(CHAR16* name, UINT64 mode, VOID** handle) {
 }
 
 }  // namespace
+
+BOOLEAN widen_name_into_scratch(const char* name) {
+  CHAR16* scratch = runtime_block->wide_scratch;
+  for (UINTN index = 0; index < WideScratchLength; ++index) {
+    scratch[index] = static_cast<UINT8>(name[index]);
+    if (name[index] == '\0') return TRUE;
+  }
+  return FALSE;
+}
 
 VOID convert_separators(CHAR16* name) {
   for (; *name != 0; ++name) {

@@ -86,3 +86,7 @@
 #undef FNM_PATHNAME
 #undef FNM_NOESCAPE
 #undef FNM_PERIOD
+#undef F_OK
+#undef X_OK
+#undef W_OK
+#undef R_OK

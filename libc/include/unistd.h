@@ -30,6 +30,20 @@ ssize_t write(int fd, const void *buffer, size_t count);
    bits, row in the high ones. */
 off_t lseek(int fd, off_t offset, int whence);
 int dup2(int fd, int fd2);
+#define F_OK 0
+#define X_OK 1
+#define W_OK 2
+#define R_OK 4
+
+/* FAT has no permissions but the read-only attribute: R_OK and X_OK hold for
+   every name that exists, W_OK fails with EACCES where the attribute is set. */
+int access(const char *name, int mode);
+/* EISDIR for a directory, EACCES for a read-only file; the name stays when
+   it fails. */
+int unlink(const char *name);
+/* ENOTDIR for a file, ENOTEMPTY for a directory with entries. */
+int rmdir(const char *name);
+
 /* 1 for a console descriptor; 0 with ENOTTY for a file. */
 int isatty(int fd);
 /* The lowest free descriptor, sharing fd's object. */
