@@ -44,6 +44,11 @@ int unlink(const char *name);
 /* ENOTDIR for a file, ENOTEMPTY for a directory with entries. */
 int rmdir(const char *name);
 
+/* The shell's current directory ("FS0:\\EFI", a mapping's root with its
+   separator): UTF-8 under C.UTF-8, one byte a character otherwise. A null
+   buffer is allocated with malloc. */
+char *getcwd(char *buffer, size_t size);
+
 /* 1 for a console descriptor; 0 with ENOTTY for a file. */
 int isatty(int fd);
 /* The lowest free descriptor, sharing fd's object. */
