@@ -1,7 +1,6 @@
 // isatty, dup, fsync and ftruncate on the simulated firmware, under both shell
 // generations and both FAT drivers.
 #include <string>
-#include <tuple>
 
 #include "libc_fixture.h"
 #include "libc/open.h"
@@ -10,21 +9,16 @@
 namespace rt {
 namespace {
 
-using testing_support::LibcFixture;
-using testing_support::ShellKind;
+using testing_support::ShellAndDriverLibcTest;
 using testing_support::UntouchedErrno;
 
-using Setting = std::tuple<ShellKind, sim::FatDriver>;
-
-class DescriptorCallsTest : public LibcFixture, public ::testing::TestWithParam<Setting> {
+class DescriptorCallsTest : public ShellAndDriverLibcTest {
  protected:
   void SetUp() override {
-    StartFirmware(std::get<0>(GetParam()));
-    Vol->Options().Driver = std::get<1>(GetParam());
+    ShellAndDriverLibcTest::SetUp();
     Vol->AddFile("data.txt", "0123456789");
     Vol->AddDirectory("dir");
   }
-  void TearDown() override { StopFirmware(); }
 };
 
 TEST_P(DescriptorCallsTest, IsattyAndDupTellConsolesFromFiles) {
@@ -133,16 +127,8 @@ TEST_P(DescriptorCallsTest, FsyncPutsWhatWasWrittenOnTheDisk) {
   EXPECT_EQ(close(Console), 0);
 }
 
-std::string SettingName(const ::testing::TestParamInfo<Setting>& Info) {
-  return std::string(std::get<0>(Info.param) == ShellKind::Current ? "CurrentShell" : "LegacyShell") +
-         (std::get<1>(Info.param) == sim::FatDriver::Ovmf ? "Ovmf" : "UBoot");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ShellsAndDrivers, DescriptorCallsTest,
-    ::testing::Combine(::testing::Values(ShellKind::Current, ShellKind::Legacy),
-                       ::testing::Values(sim::FatDriver::Ovmf, sim::FatDriver::UBoot)),
-    SettingName);
+INSTANTIATE_TEST_SUITE_P(ShellsAndDrivers, DescriptorCallsTest, testing_support::AllShellsAndDrivers(),
+                         testing_support::ShellAndDriverName);
 
 }  // namespace
 }  // namespace rt

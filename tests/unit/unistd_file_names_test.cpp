@@ -2,7 +2,6 @@
 // generations and both FAT drivers: a scenario table for each, with what is
 // on the volume afterwards.
 #include <string>
-#include <tuple>
 
 #include "libc_fixture.h"
 #include "libc/unistd/file_names.h"
@@ -10,27 +9,21 @@
 namespace rt {
 namespace {
 
-using testing_support::LibcFixture;
-using testing_support::ShellKind;
+using testing_support::ShellAndDriverLibcTest;
 using testing_support::UntouchedErrno;
 
-using Setting = std::tuple<ShellKind, sim::FatDriver>;
-
-class FileNamesTest : public LibcFixture, public ::testing::TestWithParam<Setting> {
+class FileNamesTest : public ShellAndDriverLibcTest {
  protected:
   void SetUp() override {
-    StartFirmware(std::get<0>(GetParam()));
-    Vol->Options().Driver = std::get<1>(GetParam());
+    ShellAndDriverLibcTest::SetUp();
     Vol->AddFile("data.txt", "data");
     Vol->AddFile("locked.txt", "abc", EFI_FILE_READ_ONLY | EFI_FILE_ARCHIVE);
     Vol->AddDirectory("empty");
     Vol->AddFile("full/inner.txt", "x");
     Vol->AddDirectory("sealed", EFI_FILE_READ_ONLY);
   }
-  void TearDown() override { StopFirmware(); }
   // U-Boot's driver looks at no read-only attribute and deletes nothing that
   // it guards: its warning (EFI_WARN_DELETE_FAILURE, EIO) is the answer there.
-  bool UBoot() const { return std::get<1>(GetParam()) == sim::FatDriver::UBoot; }
   int Guarded(int Number) const { return UBoot() ? EIO : Number; }
   // Nor does it report the attribute, and it lets such a file be written.
   int ReadOnlyRefusal() const { return UBoot() ? 0 : EACCES; }
@@ -121,16 +114,8 @@ TEST_P(FileNamesTest, FirmwareFailuresReachTheErrorPairAndLeaveTheNames) {
   EXPECT_TRUE(Vol->Exists("empty"));
 }
 
-std::string SettingName(const ::testing::TestParamInfo<Setting>& Info) {
-  return std::string(std::get<0>(Info.param) == ShellKind::Current ? "CurrentShell" : "LegacyShell") +
-         (std::get<1>(Info.param) == sim::FatDriver::Ovmf ? "Ovmf" : "UBoot");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ShellsAndDrivers, FileNamesTest,
-    ::testing::Combine(::testing::Values(ShellKind::Current, ShellKind::Legacy),
-                       ::testing::Values(sim::FatDriver::Ovmf, sim::FatDriver::UBoot)),
-    SettingName);
+INSTANTIATE_TEST_SUITE_P(ShellsAndDrivers, FileNamesTest, testing_support::AllShellsAndDrivers(),
+                         testing_support::ShellAndDriverName);
 
 }  // namespace
 }  // namespace rt
