@@ -53,9 +53,17 @@ VOID release_descriptor(int fd);
 bool descriptor_is_console(int fd);
 // An open descriptor whose handle another in-use slot also holds.
 bool handle_is_shared(int fd);
-// Widens the 8-bit name into the wide scratch area; FALSE, with nothing
-// promised about the scratch, when the name and its terminator do not fit.
-BOOLEAN widen_name_into_scratch(const char* name);
+// Widens the 8-bit name into the wide scratch area, for open and the other
+// calls that take a name; FALSE, with nothing promised about the scratch,
+// when the name and its terminator do not fit. Inline, as open's own step.
+__attribute__((always_inline)) inline BOOLEAN widen_name_into_scratch(const char* name) {
+  CHAR16* scratch = runtime_block->wide_scratch;
+  for (UINTN index = 0; index < WideScratchLength; ++index) {
+    scratch[index] = static_cast<UINT8>(name[index]);
+    if (name[index] == '\0') return TRUE;
+  }
+  return FALSE;
+}
 // Every '/' becomes '\', in place.
 VOID convert_separators(CHAR16* name);
 // Opens the name for reading and writing and deletes it. 0, or -1 with errno

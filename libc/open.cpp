@@ -132,15 +132,6 @@ error_pair open_console(CHAR16* name, UINT64 mode, VOID** handle) {
 
 }  // namespace
 
-BOOLEAN widen_name_into_scratch(const char* name) {
-  CHAR16* scratch = runtime_block->wide_scratch;
-  for (UINTN index = 0; index < WideScratchLength; ++index) {
-    scratch[index] = static_cast<UINT8>(name[index]);
-    if (name[index] == '\0') return TRUE;
-  }
-  return FALSE;
-}
-
 VOID convert_separators(CHAR16* name) {
   for (; *name != 0; ++name) {
     if (*name == u'/') *name = u'\\';
