@@ -8,6 +8,8 @@
 #include <stddef.h>
 
 #include "base/c_names.h"
+#include "libc/console_utf8.h"
+#include "libc/errno.h"
 #include "libc/open.h"
 #include "libc/runtime_block.h"
 
@@ -53,6 +55,20 @@ VOID release_descriptor(int fd);
 bool descriptor_is_console(int fd);
 // An open descriptor whose handle another in-use slot also holds.
 bool handle_is_shared(int fd);
+// Writes the name into the wide scratch area, for open and the other calls
+// that take a name: a byte a character in the "C" locale, UTF-8 under
+// C.UTF-8. 0; ENAMETOOLONG when it and its terminator do not fit, EINVAL for a
+// name that is no UTF-8 or holds a character above U+FFFF; the scratch is then
+// unusable. Inline, as open's own step.
+__attribute__((always_inline)) inline int widen_name_into_scratch(const char* name) {
+  CHAR16* scratch = runtime_block->wide_scratch;
+  if (utf8_name != nullptr) return utf8_name(name, scratch, WideScratchLength);
+  for (UINTN index = 0; index < WideScratchLength; ++index) {
+    scratch[index] = static_cast<UINT8>(name[index]);
+    if (name[index] == '\0') return 0;
+  }
+  return ENAMETOOLONG;
+}
 // Every '/' becomes '\', in place.
 VOID convert_separators(CHAR16* name);
 // Opens the name for reading and writing and deletes it. 0, or -1 with errno

@@ -23,20 +23,6 @@ BOOLEAN wide_name_fits_scratch(const CHAR16* name) {
   return FALSE;
 }
 
-// Writes the name into the wide scratch area: a byte a character in the "C"
-// locale, UTF-8 under C.UTF-8. 0; ENAMETOOLONG when it and its terminator do
-// not fit, EINVAL for a name that is no UTF-8 or holds a character above
-// U+FFFF; the scratch is then unusable.
-int widen_name_into_scratch(const char* name) {
-  CHAR16* scratch = runtime_block->wide_scratch;
-  if (utf8_name != nullptr) return utf8_name(name, scratch, WideScratchLength);
-  for (UINTN index = 0; index < WideScratchLength; ++index) {
-    scratch[index] = static_cast<UINT8>(name[index]);
-    if (name[index] == '\0') return 0;
-  }
-  return ENAMETOOLONG;
-}
-
 // Opens the file for reading and writing and deletes it; DeleteFile closes the
 // handle whatever it answers.
 EFI_STATUS delete_named_file(const CHAR16* name) {

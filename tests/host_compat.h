@@ -92,3 +92,16 @@
 #undef FE_DFL_ENV
 #undef FP_ILOGB0
 #undef FP_ILOGBNAN
+#undef TIME_UTC
+#undef CLOCK_REALTIME
+#undef CLOCK_MONOTONIC
+#undef CLOCKS_PER_SEC
+#undef basename
+#undef FNM_NOMATCH
+#undef FNM_PATHNAME
+#undef FNM_NOESCAPE
+#undef FNM_PERIOD
+#undef F_OK
+#undef X_OK
+#undef W_OK
+#undef R_OK

@@ -67,7 +67,6 @@ __attribute__((__noreturn__)) void _Exit(int status);
 __attribute__((__noreturn__)) void quick_exit(int status);
 /* The shell's variable of that name in UTF-8, or null. */
 char *getenv(const char *name);
-int system(const char *command);
 
 void *bsearch(const void *key, const void *base, size_t count, size_t size,
               int (*compare)(const void *, const void *));

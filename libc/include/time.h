@@ -30,6 +30,26 @@ struct tm {
   unsigned int tm_nanosecond;
 };
 
+#ifndef __rt_timespec_defined
+#define __rt_timespec_defined
+struct timespec {
+  time_t tv_sec;
+  long tv_nsec;
+};
+#endif
+
+#ifndef __rt_clockid_t_defined
+#define __rt_clockid_t_defined
+typedef int clockid_t;
+#endif
+
+#define TIME_UTC 1
+#define CLOCK_REALTIME 0
+/* The firmware clock with every step back taken out. */
+#define CLOCK_MONOTONIC 1
+/* clock() counts from the program's first clock reading. */
+#define CLOCKS_PER_SEC 1000000L
+
 /* [0] standard, [1] daylight-saving abbreviation of the local zone. */
 extern char *tzname[2];
 /* Seconds west of UTC of standard time. */
@@ -41,6 +61,29 @@ void tzset(void);
 /* The time value of *time read as local time, *time rewritten in normalised
    form; -1 when there is none. */
 time_t mktime(struct tm *time);
+/* The UTC inverse: -1 with EOVERFLOW when time_t cannot hold the value. */
+time_t timegm(struct tm *time);
+
+/* The firmware clock; a reading with a time zone is moved to UTC by it, one
+   without is taken as UTC. Where TZ is unset the local zone is UTC ("GMT"). */
+time_t time(time_t *result);
+int timespec_get(struct timespec *result, int base);
+int clock_gettime(clockid_t clock, struct timespec *result);
+clock_t clock(void);
+/* On the firmware's Stall, rounded up to whole microseconds. */
+int nanosleep(const struct timespec *request, struct timespec *remaining);
+double difftime(time_t end, time_t start);
+
+struct tm *gmtime(const time_t *time);
+struct tm *gmtime_r(const time_t *time, struct tm *result);
+struct tm *localtime(const time_t *time);
+struct tm *localtime_r(const time_t *time, struct tm *result);
+char *asctime(const struct tm *time);
+char *ctime(const time_t *time);
+/* In the C locale; %z and %Z tell the local zone's type that tm_isdst names,
+   and nothing when it is negative. */
+size_t strftime(char *__restrict s, size_t maxsize, const char *__restrict format,
+                const struct tm *__restrict time);
 
 #ifdef __cplusplus
 }

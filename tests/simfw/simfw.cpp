@@ -480,7 +480,6 @@ SIMFW_UNSUPPORTED(Exit, EFI_HANDLE, EFI_STATUS, UINTN, CHAR16*)
 SIMFW_UNSUPPORTED(UnloadImage, EFI_HANDLE)
 SIMFW_UNSUPPORTED(ExitBootServices, EFI_HANDLE, UINTN)
 SIMFW_UNSUPPORTED(GetNextMonotonicCount, UINT64*)
-SIMFW_UNSUPPORTED(Stall, UINTN)
 SIMFW_UNSUPPORTED(SetWatchdogTimer, UINTN, UINT64, UINTN, CHAR16*)
 SIMFW_UNSUPPORTED(ConnectController, EFI_HANDLE, EFI_HANDLE*, EFI_DEVICE_PATH_PROTOCOL*, BOOLEAN)
 SIMFW_UNSUPPORTED(DisconnectController, EFI_HANDLE, EFI_HANDLE, EFI_HANDLE)
@@ -492,6 +491,26 @@ SIMFW_UNSUPPORTED(UninstallMultipleProtocolInterfaces, EFI_HANDLE, ...)
 SIMFW_UNSUPPORTED(CalculateCrc32, VOID*, UINTN, UINT32*)
 SIMFW_UNSUPPORTED(CreateEventEx, UINT32, EFI_TPL, EFI_EVENT_NOTIFY, const VOID*, const EFI_GUID*, EFI_EVENT*)
 #undef SIMFW_UNSUPPORTED
+
+// Waiting moves the clock on by as long, so that a sleep shows in GetTime.
+EFI_STATUS EFIAPI BsStall(UINTN Microseconds) {
+  Call Entry = NewCall("Stall");
+  Entry.Arg = Microseconds;
+  return LoggedCall(Entry, [&]() -> EFI_STATUS {
+    AdvanceClock(St().Clock, UINT64(Microseconds) * 1000);
+    return EFI_SUCCESS;
+  });
+}
+
+EFI_STATUS EFIAPI RsGetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
+  Call Entry = NewCall("GetTime");
+  return LoggedCall(Entry, [&]() -> EFI_STATUS {
+    if (Time == nullptr) return EFI_INVALID_PARAMETER;
+    *Time = St().Clock;
+    if (Capabilities != nullptr) *Capabilities = {1000000000, 0, FALSE};
+    return EFI_SUCCESS;
+  });
+}
 
 template <typename Function>
 VOID* Untyped(Function* Target) {
@@ -576,7 +595,11 @@ Firmware::Firmware() : State_(std::make_unique<FirmwareState>()) {
   T.ConOut = &S.ConOut.Protocol;
   T.StandardErrorHandle = S.MakeHandle();
   T.StdErr = &S.StdErr.Protocol;
-  T.RuntimeServices = nullptr;
+  S.RuntimeServices.Hdr.Signature = 0x56524553544E5552ull;  // "RUNTSERV"
+  S.RuntimeServices.Hdr.Revision = (2u << 16) | 70u;
+  S.RuntimeServices.Hdr.HeaderSize = sizeof(EFI_RUNTIME_SERVICES);
+  S.RuntimeServices.GetTime = RsGetTime;
+  T.RuntimeServices = &S.RuntimeServices;
   T.BootServices = &S.BootServices;
   T.NumberOfTableEntries = 0;
   T.ConfigurationTable = nullptr;

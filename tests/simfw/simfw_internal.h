@@ -83,6 +83,7 @@ struct HostBlock {
 struct FirmwareState {
   EFI_SYSTEM_TABLE SystemTable = {};
   EFI_BOOT_SERVICES BootServices = {};
+  EFI_RUNTIME_SERVICES RuntimeServices = {};  // GetTime only, from Clock
   std::vector<std::unique_ptr<HandleRecord>> Handles;  // creation order
   std::unordered_set<const void*> HandleSet;
   EFI_HANDLE Image = nullptr;
@@ -263,6 +264,8 @@ void Unlink(Node* Target);
 bool ValidTime(const EFI_TIME& Time);
 // FAT keeps the date of the last access only, and sets it itself.
 EFI_TIME AccessDate(const EFI_TIME& Now);
+// Moves a clock reading (time zone and daylight kept) on by Nanoseconds.
+void AdvanceClock(EFI_TIME& Clock, UINT64 Nanoseconds);
 // What a handle wrote shows in the attributes once it is flushed or closed,
 // and the file's data reaches the disk.
 void MarkArchived(OpenFile* File);

@@ -4,6 +4,7 @@
 // closed, times as FAT stores them, and the sizes of files and directories.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "simfw/simfw_internal.h"
 
@@ -105,6 +106,26 @@ bool ValidTime(const EFI_TIME& Time) {
 }
 
 // FAT keeps the date of the last access only, and sets it itself.
+void AdvanceClock(EFI_TIME& Clock, UINT64 Nanoseconds) {
+  struct tm Fields = {};
+  Fields.tm_year = Clock.Year - 1900;
+  Fields.tm_mon = Clock.Month - 1;
+  Fields.tm_mday = Clock.Day;
+  Fields.tm_hour = Clock.Hour;
+  Fields.tm_min = Clock.Minute;
+  Fields.tm_sec = Clock.Second;
+  const UINT64 Total = Clock.Nanosecond + Nanoseconds;
+  const time_t Seconds = timegm(&Fields) + time_t(Total / 1000000000);
+  gmtime_r(&Seconds, &Fields);
+  Clock.Year = UINT16(Fields.tm_year + 1900);
+  Clock.Month = UINT8(Fields.tm_mon + 1);
+  Clock.Day = UINT8(Fields.tm_mday);
+  Clock.Hour = UINT8(Fields.tm_hour);
+  Clock.Minute = UINT8(Fields.tm_min);
+  Clock.Second = UINT8(Fields.tm_sec);
+  Clock.Nanosecond = UINT32(Total % 1000000000);
+}
+
 EFI_TIME AccessDate(const EFI_TIME& Now) {
   EFI_TIME Date = Now;
   Date.Hour = Date.Minute = Date.Second = 0;

@@ -196,9 +196,9 @@ TEST(SimFirmware, FailCallHitsTheNthCallOnceOrFromThenOn) {
   EXPECT_EQ(Seen, (std::vector<EFI_STATUS>{EFI_SUCCESS, EFI_SUCCESS, EFI_DEVICE_ERROR,
                                            EFI_ACCESS_DENIED, EFI_SUCCESS, EFI_ACCESS_DENIED}));
   EXPECT_TRUE(Fw.Calls("LocateProtocol")[1].Injected);
-  EXPECT_EQ(Fw.CallCount("Stall"), 0u);
-  EXPECT_EQ(Bs->Stall(10), EFI_UNSUPPORTED);
-  EXPECT_EQ(Fw.CallCount("Stall"), 1u);
+  EXPECT_EQ(Fw.CallCount("UnloadImage"), 0u);
+  EXPECT_EQ(Bs->UnloadImage(Fw.ImageHandle()), EFI_UNSUPPORTED);
+  EXPECT_EQ(Fw.CallCount("UnloadImage"), 1u);
 }
 
 TEST(SimFirmware, ConsolesRecordTextStatusesAndCursor) {
