@@ -125,27 +125,13 @@ class CurrentShellLibcTest : public LibcFixture, public ::testing::Test {
   void TearDown() override { StopFirmware(); }
 };
 
-// Cases that run under both shell generations and both FAT drivers.
-using ShellAndDriver = std::tuple<ShellKind, sim::FatDriver>;
-
-class ShellAndDriverLibcTest : public LibcFixture, public ::testing::TestWithParam<ShellAndDriver> {
- protected:
-  void SetUp() override {
-    StartFirmware(std::get<0>(GetParam()));
-    Vol->Options().Driver = std::get<1>(GetParam());
-  }
-  void TearDown() override { StopFirmware(); }
-  bool UBoot() const { return std::get<1>(GetParam()) == sim::FatDriver::UBoot; }
-};
+// Both shells on both FAT drivers again, for the unistd.h calls: a suite of
+// their own.
+class ShellAndDriverLibcTest : public ShellAndDriverTest {};
 
 inline auto AllShellsAndDrivers() {
   return ::testing::Combine(::testing::Values(ShellKind::Current, ShellKind::Legacy),
                             ::testing::Values(sim::FatDriver::Ovmf, sim::FatDriver::UBoot));
-}
-
-inline std::string ShellAndDriverName(const ::testing::TestParamInfo<ShellAndDriver>& Info) {
-  return std::string(std::get<0>(Info.param) == ShellKind::Current ? "CurrentShell" : "LegacyShell") +
-         (std::get<1>(Info.param) == sim::FatDriver::Ovmf ? "Ovmf" : "UBoot");
 }
 
 }  // namespace testing_support
