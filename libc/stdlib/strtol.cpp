@@ -5,6 +5,7 @@
 #include "libc/stdlib/strtol.h"
 
 #include <limits.h>
+#include <stdint.h>
 
 #include "libc/ctype/ctype.h"
 #include "libc/errno.h"
@@ -45,6 +46,37 @@ const unsigned char* skip_prefix(const unsigned char* cursor, int& base) {
   return cursor;
 }
 
+// Up to 18 decimal digits from *cursor, in two runs of up to nine that fit
+// 32 bits: on a 32-bit target that is one 64-bit multiply where the digit
+// loop takes one per digit. Leaves *cursor on the first byte it did not take.
+magnitude take_decimal(const unsigned char*& cursor) {
+  constexpr uint32_t Scale[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  uint32_t high = 0;
+  int count = 0;
+  for (unsigned digit; count < 9 && (digit = unsigned(cursor[count]) - '0') < 10; ++count) high = high * 10 + digit;
+  cursor += count;
+  if (count < 9) return high;
+  uint32_t low = 0;
+  count = 0;
+  for (unsigned digit; count < 9 && (digit = unsigned(cursor[count]) - '0') < 10; ++count) low = low * 10 + digit;
+  cursor += count;
+  return magnitude(high) * Scale[count] + low;
+}
+
+// Likewise up to 16 hexadecimal digits, in two runs of up to eight.
+magnitude take_hex(const unsigned char*& cursor) {
+  uint32_t high = 0;
+  int count = 0;
+  for (unsigned digit; count < 8 && (digit = digit_value(cursor[count])) < 16; ++count) high = high << 4 | digit;
+  cursor += count;
+  if (count < 8) return high;
+  uint32_t low = 0;
+  count = 0;
+  for (unsigned digit; count < 8 && (digit = digit_value(cursor[count])) < 16; ++count) low = low << 4 | digit;
+  cursor += count;
+  return magnitude(high) << (4 * count) | low;
+}
+
 // The value (two's complement for a negative one) clamped to [-limit-1, limit]
 // when is_signed, else to [0, limit] before a '-' negates it.
 magnitude parse(const char* text, char** end, int base, magnitude limit, bool is_signed) {
@@ -60,7 +92,7 @@ magnitude parse(const char* text, char** end, int base, magnitude limit, bool is
   cursor = skip_prefix(cursor, base);
   const unsigned char* const first = cursor;
   const magnitude ceiling = is_signed && negative ? limit + 1 : limit;
-  magnitude value = 0;
+  magnitude value = base == 10 ? take_decimal(cursor) : base == 16 ? take_hex(cursor) : 0;
   bool overflow = false;
   // Up to Safe no digit of any base can carry the value past 64 bits; the
   // width's own limit is checked once, at the end.

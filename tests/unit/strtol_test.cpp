@@ -141,4 +141,29 @@ TEST(Strtol, EveryBaseAtTheOverflowEdgesOfEachWidthMatchesTheHost) {
   }
 }
 
+// Decimal and hexadecimal digits are taken in runs of up to nine and eight, so
+// every length from 1 to 22 (across each run's end and each width's range),
+// stopped by the bytes just outside the digits' ranges or by the text's end.
+TEST(Strtol, DecimalAndHexRunsOfEveryLengthMatchTheHost) {
+  std::mt19937 Random(25);
+  const std::pair<int, std::string> Kinds[] = {{10, "0123456789"}, {16, "0123456789abcdefABCDEF"}};
+  for (const auto& [Base, Digits] : Kinds) {
+    for (size_t Length = 1; Length <= 22; ++Length) {
+      const std::string Fills[] = {std::string(Length, Digits[Base - 1]), std::string(Length, '0'),
+                                   "1" + std::string(Length - 1, '0'), std::string(Length, 'x')};
+      for (std::string Run : Fills) {
+        for (char& Digit : Run) {
+          if (Digit == 'x') Digit = Digits[Random() % Digits.size()];
+        }
+        for (const char* Stop : {"", "/", ":", "@", "G", "`", "g", " 1"}) {
+          for (const char* Sign : {"", "-", "+"}) {
+            ExpectAllWidthsAgree(Sign + Run + Stop, Base);
+            ExpectAllWidthsAgree(Sign + std::string(Base == 16 ? "0x" : "") + Run + Stop, 0);
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
