@@ -57,7 +57,7 @@ int DigitValue(int C) {
   return 99;
 }
 
-// One conversion specification.
+// One conversion of the format: suppression, width, length and letter.
 struct Spec {
   bool Suppress;
   size_t Width;  // 0: none given

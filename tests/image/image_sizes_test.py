@@ -7,16 +7,15 @@ A table of what llvm-undname writes against what the listing must show, then
 the listing of each built image: no decorated name among its largest symbols,
 and the functions of rt with their parameters.
 """
-import importlib.machinery
-import importlib.util
+import runpy
 import subprocess
 import sys
+import types
 
 tool, images = sys.argv[1], sys.argv[2]
-loader = importlib.machinery.SourceFileLoader("image_sizes", tool)
-spec = importlib.util.spec_from_loader("image_sizes", loader)
-sizes = importlib.util.module_from_spec(spec)
-loader.exec_module(sizes)
+# The tool has no .py suffix: its functions are taken by running it as a script
+# that is not the main one.
+sizes = types.SimpleNamespace(**runpy.run_path(tool))
 
 # Each row: what llvm-undname gives, what the listing shows.
 CASES = [
