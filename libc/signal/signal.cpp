@@ -5,6 +5,7 @@
 #include "libc/errno.h"
 #include "libc/error_pair.h"
 #include "libc/stdlib/exit.h"
+#include "libc/string/strsignal.h"
 #include "uefi/status.h"
 
 namespace rt {
@@ -13,19 +14,18 @@ namespace {
 
 struct signal_state {
   int number;
-  const char* text;  // the default action's line
   signal_handler handler;
   bool running;  // its handler is running
   bool held;     // raised again meanwhile
 };
 
 constexpr signal_state InitialStates[] = {
-    {SIGINT, "Interrupt\n", nullptr, false, false},
-    {SIGILL, "Illegal instruction\n", nullptr, false, false},
-    {SIGABRT, "Aborted\n", nullptr, false, false},
-    {SIGFPE, "Floating point exception\n", nullptr, false, false},
-    {SIGSEGV, "Segmentation fault\n", nullptr, false, false},
-    {SIGTERM, "Terminated\n", nullptr, false, false},
+    {SIGINT, nullptr, false, false},
+    {SIGILL, nullptr, false, false},
+    {SIGABRT, nullptr, false, false},
+    {SIGFPE, nullptr, false, false},
+    {SIGSEGV, nullptr, false, false},
+    {SIGTERM, nullptr, false, false},
 };
 constexpr UINTN SignalCount = sizeof(InitialStates) / sizeof(InitialStates[0]);
 
@@ -76,10 +76,11 @@ int raise(int number) {
   return 0;
 }
 
+// The default action's line is the signal's text, as strsignal gives it.
 VOID terminate_by_signal(int number) {
-  const signal_state* state = state_of(number);
-  const char* text = state != nullptr ? state->text : "Terminated\n";
+  const char* text = strsignal(number);
   (void)write(2, text, StrLen8(text));
+  (void)write(2, "\n", 1);
   end_program(EFI_ABORTED);
 }
 

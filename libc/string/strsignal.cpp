@@ -1,5 +1,6 @@
 #include "libc/string/strsignal.h"
 
+#include "libc/signal/signal.h"
 #include "libc/string/string_copy.h"
 
 namespace rt {
@@ -11,8 +12,8 @@ struct signal_text {
 };
 
 constexpr signal_text Texts[] = {
-    {2, "Interrupt"},  {4, "Illegal instruction"}, {6, "Aborted"},
-    {8, "Floating point exception"}, {11, "Segmentation fault"}, {15, "Terminated"},
+    {SIGINT, "Interrupt"},  {SIGILL, "Illegal instruction"}, {SIGABRT, "Aborted"},
+    {SIGFPE, "Floating point exception"}, {SIGSEGV, "Segmentation fault"}, {SIGTERM, "Terminated"},
 };
 
 // "Unknown signal " and up to 11 characters of a number: the caller may only
