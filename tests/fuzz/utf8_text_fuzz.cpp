@@ -37,8 +37,25 @@ std::u16string Convert(Utf8State* State, const std::string& Bytes) {
   return Shown;
 }
 
-// The host's UCS-2 of the text, or false where it refuses it.
+// A Unicode tag character (U+E0000 to U+E007F) in the UTF-8 text: glibc's
+// iconv drops these silently where the target cannot hold them, where every
+// other character above U+FFFF is refused, as the library refuses them all.
+bool HoldsTagCharacter(const std::string& Text) {
+  for (size_t At = 0; At + 3 < Text.size(); ++At) {
+    const auto Byte = [&](size_t Offset) { return uint8_t(Text[At + Offset]); };
+    if (Byte(0) == 0xF3 && Byte(1) == 0xA0 && (Byte(2) == 0x80 || Byte(2) == 0x81) &&
+        (Byte(3) & 0xC0) == 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The host's UCS-2 of the text, or false where it refuses it (a tag character
+// included, which UCS-2 cannot hold either).
 bool HostUcs2(const std::string& Text, std::u16string* Wide) {
+  Wide->clear();
+  if (HoldsTagCharacter(Text)) return false;
   iconv_t Converter = iconv_open("UCS-2LE", "UTF-8");
   Check(Converter != reinterpret_cast<iconv_t>(-1), "no iconv from UTF-8 to UCS-2");
   std::vector<char> Out(2 * Text.size() + 2);
@@ -48,7 +65,6 @@ bool HostUcs2(const std::string& Text, std::u16string* Wide) {
   size_t OutLeft = Out.size();
   const bool Taken = iconv(Converter, &In, &InLeft, &OutAt, &OutLeft) != size_t(-1) && InLeft == 0;
   iconv_close(Converter);
-  Wide->clear();
   for (char* At = Out.data(); At < OutAt; At += 2) {
     Wide->push_back(char16_t(uint8_t(At[0]) | uint8_t(At[1]) << 8));
   }
