@@ -46,11 +46,10 @@ class DirentTest : public ShellAndDriverLibcTest {
  protected:
   void SetUp() override {
     ShellAndDriverLibcTest::SetUp();
-    Vol->AddFile("data.txt", "data");
-    Vol->AddFile("locked.txt", "abc", EFI_FILE_READ_ONLY | EFI_FILE_ARCHIVE);
-    Vol->AddDirectory("empty");
-    Vol->AddFile("tree/inner.txt", "x");
-    Vol->AddDirectory("tree/deeper");
+    // A read-only file lists as any other.
+    for (const char* Path : {"data.txt", "tree/inner.txt"}) Vol->AddFile(Path, "data");
+    Vol->AddFile("locked.txt", "abc", EFI_FILE_READ_ONLY);
+    for (const char* Path : {"empty", "tree/deeper"}) Vol->AddDirectory(Path);
   }
   void TearDown() override {
     choose_utf8_text(false);
