@@ -219,5 +219,6 @@ extern const Scenario CloseAtExit;
 extern const Scenario MallocFirstBlocks;
 extern const Scenario ReallocDoubling;
 extern const Scenario StreamWriteRead;
+extern const Scenario ReaddirToTheEnd;
 
 }  // namespace rt::libc_sweep

@@ -18,7 +18,7 @@ const Scenario* const Scenarios[] = {
     &OpenCreate,   &OpenTruncate,   &WriteFile,     &WriteAppend,       &WriteConsole,
     &WriteConsoleUtf8, &FlushAll,     &FstatFile,     &FstatConsole,      &FreopenRegular,
     &FreopenStdout, &TzsetTwice,    &CloseAtExit,   &MallocFirstBlocks, &ReallocDoubling,
-    &StreamWriteRead};
+    &StreamWriteRead, &ReaddirToTheEnd};
 
 // --- running them -----------------------------------------------------------
 
