@@ -88,7 +88,7 @@ $(KIT)/cmake/$(1).cmake: kit/toolchain.mk Makefile
 	  echo 'set(RT_ARCH $(1))'; \
 	  echo 'set(RT_C_FLAGS "$$(call rt_without_compiler,$$(call rt_app_compile_c,$(1)))")'; \
 	  echo 'set(RT_CXX_FLAGS "$$(call rt_without_compiler,$$(call rt_app_compile_cxx,$(1)))")'; \
-	  echo 'set(RT_LDFLAGS "$(RT_LDFLAGS)")'; \
+	  echo 'set(RT_LDFLAGS "$(RT_LDFLAGS) $(RT_APP_LDFLAGS_$(1))")'; \
 	  echo 'set(RT_MACHINE $(RT_MACHINE_$(1)))'; \
 	  echo 'include($$$${CMAKE_CURRENT_LIST_DIR}/toolchain.cmake)'; } >$$@
 endef
@@ -207,7 +207,7 @@ CONFORMANCE_OBJS := $(patsubst %.cpp,%.o,$(sort $(filter-out %_test.cpp,$(wildca
 
 define conformance_rules
 $(BUILD)/conformance-$(1).efi: $(CONFORMANCE_OBJS:%=$(BUILD)/obj-$(1)/%) $(KIT)/lib/$(1)/rt.lib
-	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
+	$(LLD_LINK) $(RT_LDFLAGS) $(RT_APP_LDFLAGS_$(1)) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
 endef
 $(foreach arch,$(ARCHS),$(eval $(call conformance_rules,$(arch))))
 
@@ -222,7 +222,7 @@ MATHPROBE_OBJS := tests/mathfw/math_probe.o tests/mathfw/math_table_float.o
 
 define mathprobe_rules
 $(BUILD)/mathprobe-$(1).efi: $(MATHPROBE_OBJS:%=$(BUILD)/obj-$(1)/%) $(KIT)/lib/$(1)/rt.lib
-	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
+	$(LLD_LINK) $(RT_LDFLAGS) $(RT_APP_LDFLAGS_$(1)) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
 endef
 $(foreach arch,$(ARCHS),$(eval $(call mathprobe_rules,$(arch))))
 

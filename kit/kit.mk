@@ -21,7 +21,9 @@
 #   make clean
 #
 # BUILD (default build) is where the objects, images and link maps go; V=1
-# shows the command lines.
+# shows the command lines. RT_GENERAL_REGS_ONLY := 1 compiles an application
+# that uses no floating point for the general registers only, which leaves the
+# floating-point set-up out of its image (a use of float is then an error).
 
 RT_KIT := $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
 include $(RT_KIT)/toolchain.mk
@@ -85,23 +87,29 @@ rt_no_main = no source of $(NAME) defines main (int main(void) or int main(int a
 rt_defines_main = $(shell $(LLVM_NM) --defined-only --extern-only --format=just-symbols $(1) 2>/dev/null \
   | grep -m1 -xF -e '$(RT_MAIN_$(2))' -e '$(RT_C_MAIN_$(2))')
 
+rt_general_regs = $(filter 1,$(RT_GENERAL_REGS_ONLY))
+rt_general_regs_form = $(if $(rt_general_regs),$(filter-out -msse2 -mfpmath=sse,$(1)) -mgeneral-regs-only,$(1))
+rt_app_cxx = $(call rt_general_regs_form,$(call rt_app_compile_cxx,$(1)))
+rt_app_c = $(call rt_general_regs_form,$(call rt_app_compile_c,$(1)))
+rt_app_ldflags = $(RT_LDFLAGS)$(if $(rt_general_regs),, $(RT_APP_LDFLAGS_$(1)))
+
 define rt_app_rules
 $(BUILD)/obj-$(NAME)-$(1)/%.o: %.cpp $(RT_KIT)/toolchain.mk
 	@mkdir -p $$(@D)
 	@echo "  CXX   $(1) $$<"
-	$(RT_Q)$(call rt_app_compile_cxx,$(1)) -I$(RT_KIT)/include $$(CPPFLAGS) $$(CXXFLAGS) -MMD -MP -c $$< -o $$@
+	$(RT_Q)$(call rt_app_cxx,$(1)) -I$(RT_KIT)/include $$(CPPFLAGS) $$(CXXFLAGS) -MMD -MP -c $$< -o $$@
 
 $(BUILD)/obj-$(NAME)-$(1)/%.c.o: %.c $(RT_KIT)/toolchain.mk
 	@mkdir -p $$(@D)
 	@echo "  CC    $(1) $$<"
-	$(RT_Q)$(call rt_app_compile_c,$(1)) -I$(RT_KIT)/include $$(CPPFLAGS) $$(CFLAGS) -MMD -MP -c $$< -o $$@
+	$(RT_Q)$(call rt_app_c,$(1)) -I$(RT_KIT)/include $$(CPPFLAGS) $$(CFLAGS) -MMD -MP -c $$< -o $$@
 
 # The entry is looked for before the link, so that its absence is said in one
 # line; a failed image check leaves no image behind.
 $(call rt_image,$(1)): $(call rt_objects,$(1)) $(RT_KIT)/lib/$(1)/rt.lib
 	$$(if $$(call rt_defines_main,$(call rt_objects,$(1)),$(1)),,$$(error $$(rt_no_main)))
 	@echo "  LINK  $$@"
-	$(RT_Q)$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /map:$$(@:.efi=.map) /out:$$@ \
+	$(RT_Q)$(LLD_LINK) $(call rt_app_ldflags,$(1)) /machine:$(RT_MACHINE_$(1)) /map:$$(@:.efi=.map) /out:$$@ \
 	  $(call rt_objects,$(1)) $(RT_KIT)/lib/$(1)/rt.lib
 	$(RT_Q)$(RT_KIT)/tools/check-image --arch $(1) $$@ || { rm -f $$@; exit 1; }
 

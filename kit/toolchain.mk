@@ -63,6 +63,14 @@ RT_C_MAIN_aa64  := main
 RT_APP_FLAGS_ia32 := -msse2 -mfpmath=sse -mstack-arg-probe
 RT_APP_FLAGS_x64  := -msse2 -mstack-arg-probe
 RT_APP_FLAGS_aa64 := -mstack-arg-probe
+# clang uses SSE registers for plain copies and stores too, not only for
+# floating point, so every x86 application links the set-up (its _fltused): an
+# application without it would fault on U-Boot at its first such copy. One that
+# asks for general registers only (RT_GENERAL_REGS_ONLY := 1 in kit.mk, as
+# pwd.efi does) holds no SSE instruction and needs no set-up.
+RT_APP_LDFLAGS_ia32 := /include:__fltused
+RT_APP_LDFLAGS_x64  := /include:_fltused
+RT_APP_LDFLAGS_aa64 :=
 
 # The compile command for architecture $(1), and its floating-point form.
 rt_compile = $(CLANG) --target=$(RT_TARGET_$(1)) $(RT_EXTRA_$(1)) $(RT_CXXFLAGS)

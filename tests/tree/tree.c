@@ -181,10 +181,15 @@ static void errors(void) {
 }
 
 /* A sleep measured by the firmware's timer events: between which marks it
-   ended, as a part of what was asked, and whether that is within 20%. (The
-   part is computed in floating point, which also makes the start-up turn SSE
-   on: U-Boot on x86 starts with it off, and clang uses SSE registers for
-   64-bit copies too.) */
+   ended, as a part of what was asked, and whether that is within 20%. No
+   floating point here, so that the run also shows that an application without
+   it still has SSE set up on U-Boot x86 (clang copies 64-bit fields through
+   SSE registers). */
+static void print_part(unsigned part_us, unsigned asked_us) {
+  unsigned hundredths = (unsigned)((part_us * 100ull + asked_us / 2) / asked_us);
+  printf("%u.%02u", hundredths / 100, hundredths % 100);
+}
+
 static void measure(const char *what, unsigned asked_us, void (*sleep_for)(void)) {
   unsigned first = asked_us / 10 * 8, step = asked_us / 20;
   if (arm_timer_marks(first, step) != 0) {
@@ -194,8 +199,11 @@ static void measure(const char *what, unsigned asked_us, void (*sleep_for)(void)
   sleep_for();
   int passed = passed_timer_marks();
   unsigned low = passed == 0 ? 0 : first + (passed - 1) * step, high = first + passed * step;
-  printf("clock: %s: between %.2f and %.2f of it on the firmware's timer events, %s\n", what,
-         (double)low / asked_us, (double)high / asked_us,
+  printf("clock: %s: between ", what);
+  print_part(low, asked_us);
+  printf(" and ");
+  print_part(high, asked_us);
+  printf(" of it on the firmware's timer events, %s\n",
          passed > 0 && passed < timer_mark_count() ? "within 20%" : "NOT within 20%");
 }
 
