@@ -38,6 +38,7 @@ struct InputState {
   UINT8 odd_byte;
   CHAR16 high_surrogate;  // 0, or the first half of a pair
   SHELL_FILE_HANDLE handle;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* echo_console;  // null: the keys are not echoed
   UINT64 position;        // <a: the file's bytes taken so far
   UINTN staged_start;     // the staged bytes not yet delivered
   UINTN staged_end;
@@ -159,12 +160,41 @@ VOID stage_raw(UINTN count) {
   if (input.form == InputForm::WidenedBytes) resynchronise(count / 2);
 }
 
-// The shell's handle for standard input, or null for the keyboard.
-SHELL_FILE_HANDLE shell_input_handle() {
+template <typename Handles>
+SHELL_FILE_HANDLE standard_handle(const Handles* handles, UINTN index) {
+  if (index == ConsoleStdinIndex) return handles->StdIn;
+  return index == ConsoleStdoutIndex ? handles->StdOut : handles->StdErr;
+}
+
+// The shell's handle for standard input, output or error (ConsoleStdinIndex
+// ...), or null.
+SHELL_FILE_HANDLE shell_handle(UINTN index) {
   if (!FileOpTableFilled()) return nullptr;
-  if (ShellContext.ShellParameters != nullptr) return ShellContext.ShellParameters->StdIn;
-  if (ShellContext.LegacyInterface != nullptr) return ShellContext.LegacyInterface->StdIn;
+  if (ShellContext.ShellParameters != nullptr) {
+    return standard_handle(ShellContext.ShellParameters, index);
+  }
+  if (ShellContext.LegacyInterface != nullptr) {
+    return standard_handle(ShellContext.LegacyInterface, index);
+  }
   return nullptr;
+}
+
+// A handle with file information is a redirection (the console's has none).
+bool redirected(UINTN index) {
+  SHELL_FILE_HANDLE handle = shell_handle(index);
+  EFI_FILE_INFO* info = handle == nullptr ? nullptr : FileOpTable.GetFileInfo(handle);
+  if (info == nullptr) return false;
+  PoolFree(info);
+  return true;
+}
+
+// Where typed keys show: the shell makes the system table's ConOut (and StdErr)
+// the file that it redirects standard output (error) to, so the keys go to the
+// standard error console then, and nowhere when both are redirected.
+EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* echo_console() {
+  EFI_SYSTEM_TABLE* table = FirmwareContext.SystemTable;
+  if (!redirected(ConsoleStdoutIndex)) return table->ConOut;
+  return redirected(ConsoleStderrIndex) ? nullptr : table->StdErr;
 }
 
 // The form of the first bytes of a handle with file information; the bytes
@@ -182,9 +212,12 @@ InputForm form_of_first_read(bool volume_file, UINT64 start, UINTN count) {
 // failed first read, after which the form is still to be chosen.
 EFI_STATUS choose_form() {
   input.form = InputForm::Keyboard;
-  SHELL_FILE_HANDLE handle = shell_input_handle();
+  SHELL_FILE_HANDLE handle = shell_handle(ConsoleStdinIndex);
   EFI_FILE_INFO* info = handle == nullptr ? nullptr : FileOpTable.GetFileInfo(handle);
-  if (info == nullptr) return EFI_SUCCESS;
+  if (info == nullptr) {
+    input.echo_console = echo_console();
+    return EFI_SUCCESS;
+  }
   // The shell's pipe answers with a record of zeros.
   const bool volume_file = info->Size >= EFI_FILE_INFO_HEADER_SIZE;
   PoolFree(info);
@@ -233,7 +266,7 @@ UINTN deliver_staged(UINT8* buffer, UINTN room) {
 }
 
 VOID echo(const CHAR16* text) {
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* output = FirmwareContext.SystemTable->ConOut;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* output = input.echo_console;
   if (output != nullptr) (void)output->OutputString(output, const_cast<CHAR16*>(text));
 }
 

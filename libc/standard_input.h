@@ -25,7 +25,8 @@
 //   | prog` reads what `prog < f` reads for a file of LF lines. A pipe without
 //   the mark is taken as it is.
 //
-// The keyboard: keys are echoed on the console output, backspace (BS or DEL)
+// The keyboard: keys are echoed on the console output (on standard error's
+// when the shell redirects standard output, nowhere when both), backspace (BS or DEL)
 // takes back the last character (a whole UTF-8 character under C.UTF-8), Enter
 // ends the line, delivered with "\n". Ctrl-D or Ctrl-Z at the start of a line
 // is the end of input (that read gives 0 bytes; the next read waits for keys

@@ -554,6 +554,9 @@ class Firmware {
   // too); until then they are null.
   void SetStandardInput(InputForm Form, std::string_view Bytes = {},
                         std::u16string_view Name = u"in.txt");
+  // Both shells' StdOut and StdErr become handles of files (as the shell's `>`
+  // and `2>` give them) or null. The system table's consoles stay as they are.
+  void RedirectStandardOutput(bool Output, bool Errors);
 
   // --- shells. Each Install* puts one record on the given handle (null: a new
   // handle) and returns it; the records stay valid while the firmware lives.

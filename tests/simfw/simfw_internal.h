@@ -80,7 +80,8 @@ struct HostBlock {
   void* Memory = nullptr;
 };
 
-// The handle that Firmware::SetStandardInput hands the program (simfw_stdin.cpp).
+// A handle that Firmware::SetStandardInput or RedirectStandardOutput hands the
+// program (simfw_stdin.cpp).
 struct ShellInput {
   EFI_FILE_PROTOCOL Protocol = {};  // first, so that the handle finds the record
   InputForm Form = InputForm::Console;
@@ -136,7 +137,8 @@ struct FirmwareState {
 
   CurrentShell Shell;
   LegacyShell Legacy;
-  std::unique_ptr<ShellInput> StandardInput;  // what SetStandardInput handed over
+  // What SetStandardInput and RedirectStandardOutput handed over, kept until the end.
+  std::vector<std::unique_ptr<ShellInput>> ShellHandles;
   std::vector<std::unique_ptr<LegacyEnvironment>> LegacyEnvironments;
   EFI_HANDLE ShellImage = nullptr;
   EFI_HANDLE LegacyShellImage = nullptr;

@@ -1,4 +1,5 @@
-// The shell's standard input handle in its forms (Firmware::SetStandardInput).
+// The shell's standard handles in their forms (Firmware::SetStandardInput,
+// RedirectStandardOutput).
 #include <algorithm>
 #include <cstring>
 
@@ -9,12 +10,11 @@ namespace sim {
 namespace {
 
 ShellInput* InputOf(EFI_FILE_PROTOCOL* This) {
-  ShellInput* Input = St().StandardInput.get();
-  if (Input == nullptr || This != &Input->Protocol) {
-    St().Fault("a standard input call on a handle that is not the shell's standard input");
-    return nullptr;
+  for (const std::unique_ptr<ShellInput>& Input : St().ShellHandles) {
+    if (This == &Input->Protocol) return Input.get();
   }
-  return Input;
+  St().Fault("a call on a handle that is none of the shell's standard handles");
+  return nullptr;
 }
 
 // <a: Count bytes of the file from the position, as units up to the first
@@ -153,10 +153,13 @@ std::string PipeOfEcho(std::u16string_view Text) {
   return Pipe;
 }
 
-void Firmware::SetStandardInput(InputForm Form, std::string_view Bytes, std::u16string_view Name) {
-  FirmwareState& S = *State_;
-  S.StandardInput = std::make_unique<ShellInput>();
-  ShellInput& Input = *S.StandardInput;
+namespace {
+
+EFI_FILE_PROTOCOL* NewShellHandle(InputForm Form, std::string_view Bytes,
+                                  std::u16string_view Name) {
+  FirmwareState& S = St();
+  S.ShellHandles.push_back(std::make_unique<ShellInput>());
+  ShellInput& Input = *S.ShellHandles.back();
   Input.Form = Form;
   Input.Bytes = std::string(Bytes);
   Input.Name = std::u16string(Name);
@@ -172,8 +175,23 @@ void Firmware::SetStandardInput(InputForm Form, std::string_view Bytes, std::u16
   P.GetInfo = InputGetInfo;
   P.SetInfo = InputSetInfo;
   P.Flush = InputRefused;
-  S.Shell.Parameters.StdIn = &P;
-  S.Legacy.Interface.StdIn = &P;
+  return &P;
+}
+
+}  // namespace
+
+void Firmware::SetStandardInput(InputForm Form, std::string_view Bytes, std::u16string_view Name) {
+  EFI_FILE_PROTOCOL* Handle = NewShellHandle(Form, Bytes, Name);
+  State_->Shell.Parameters.StdIn = Handle;
+  State_->Legacy.Interface.StdIn = Handle;
+}
+
+void Firmware::RedirectStandardOutput(bool Output, bool Errors) {
+  FirmwareState& S = *State_;
+  S.Shell.Parameters.StdOut = S.Legacy.Interface.StdOut =
+      Output ? NewShellHandle(InputForm::File, {}, u"out.txt") : nullptr;
+  S.Shell.Parameters.StdErr = S.Legacy.Interface.StdErr =
+      Errors ? NewShellHandle(InputForm::File, {}, u"err.txt") : nullptr;
 }
 
 }  // namespace sim

@@ -238,6 +238,30 @@ TEST_P(StandardInputTest, KeysWithAScanCodeAreIgnored) {
   EXPECT_EQ(Shown(), "ab\r\n");
 }
 
+// The shell makes ConOut the file of a `>`: the keys then show on StdErr,
+// and nowhere when that is redirected too.
+TEST_P(StandardInputTest, KeysShowWhereTheConsoleIsStill) {
+  struct {
+    bool Output, Errors;
+    std::u16string OnConOut, OnStdErr;
+  } const Cases[] = {
+      {false, true, u"ok\r\n", u""},
+      {true, false, u"", u"ok\r\n"},
+      {true, true, u"", u""},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.Output) + std::to_string(Case.Errors));
+    Fw.RedirectStandardOutput(Case.Output, Case.Errors);
+    Fw.ConOut().Clear();
+    Fw.StdErr().Clear();
+    Fw.ConIn().Type(u"ok\r");
+    Start();
+    EXPECT_EQ(ReadAll(64), "ok\n<error>");
+    EXPECT_EQ(Fw.ConOut().Text, Case.OnConOut);
+    EXPECT_EQ(Fw.StdErr().Text, Case.OnStdErr);
+  }
+}
+
 TEST_P(StandardInputTest, ALongLineComesOverSeveralReads) {
   Start();
   Fw.ConIn().Type(u"abcdefghij\r");
