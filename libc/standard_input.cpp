@@ -179,14 +179,26 @@ SHELL_FILE_HANDLE shell_handle(UINTN index) {
   return nullptr;
 }
 
-// A handle with file information is a redirection (the console's has none).
-bool redirected(UINTN index) {
-  SHELL_FILE_HANDLE handle = shell_handle(index);
-  EFI_FILE_INFO* info = handle == nullptr ? nullptr : FileOpTable.GetFileInfo(handle);
-  if (info == nullptr) return false;
+// What a shell handle is: the UEFI Shell's console has no file information
+// and no position; a file has both, the shell's pipe a record of zeros and a
+// position. A file whose information could not be read (no pool for it) still
+// has a position, and is then taken for a pipe.
+enum class HandleKind : UINT8 { Console, VolumeFile, Pipe };
+
+HandleKind kind_of(SHELL_FILE_HANDLE handle) {
+  if (handle == nullptr) return HandleKind::Console;
+  EFI_FILE_INFO* info = FileOpTable.GetFileInfo(handle);
+  UINT64 position = 0;
+  if (info == nullptr) {
+    const bool positioned = FileOpTable.GetFilePosition(handle, &position) == EFI_SUCCESS;
+    return positioned ? HandleKind::Pipe : HandleKind::Console;
+  }
+  const bool volume_file = info->Size >= EFI_FILE_INFO_HEADER_SIZE;
   PoolFree(info);
-  return true;
+  return volume_file ? HandleKind::VolumeFile : HandleKind::Pipe;
 }
+
+bool redirected(UINTN index) { return kind_of(shell_handle(index)) != HandleKind::Console; }
 
 // Where typed keys show: the shell makes the system table's ConOut (and StdErr)
 // the file that it redirects standard output (error) to, so the keys go to the
@@ -213,14 +225,12 @@ InputForm form_of_first_read(bool volume_file, UINT64 start, UINTN count) {
 EFI_STATUS choose_form() {
   input.form = InputForm::Keyboard;
   SHELL_FILE_HANDLE handle = shell_handle(ConsoleStdinIndex);
-  EFI_FILE_INFO* info = handle == nullptr ? nullptr : FileOpTable.GetFileInfo(handle);
-  if (info == nullptr) {
+  const HandleKind kind = kind_of(handle);
+  if (kind == HandleKind::Console) {
     input.echo_console = echo_console();
     return EFI_SUCCESS;
   }
-  // The shell's pipe answers with a record of zeros.
-  const bool volume_file = info->Size >= EFI_FILE_INFO_HEADER_SIZE;
-  PoolFree(info);
+  const bool volume_file = kind == HandleKind::VolumeFile;
   input.handle = handle;
   UINT64 start = 0;
   if (volume_file) (void)FileOpTable.GetFilePosition(handle, &start);

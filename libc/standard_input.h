@@ -4,8 +4,10 @@
 // it, so that an image whose program never does links none of it.
 //
 // How the forms are told apart, on the first read:
-// - no shell input handle, or one without file information (the UEFI Shell's
-//   console): the keyboard;
+// - no shell input handle, or one with neither file information nor a
+//   position (the UEFI Shell's console): the keyboard (a handle whose
+//   information there was no pool for, but which has a position, is taken
+//   for a pipe);
 // - a handle with a file's information whose first read begins with the
 //   byte-order mark FF FE while the file's position moved by fewer bytes than
 //   the read delivered: `prog <a file`, each byte of the file widened to a

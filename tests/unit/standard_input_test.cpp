@@ -172,6 +172,17 @@ TEST_P(StandardInputTest, AFailedReadOfTheShellsHandleIsAnError) {
   EXPECT_EQ(ReadAll(16), "text\n");
 }
 
+// The information of the shell's handle needs pool memory: without it a
+// handle that has a position is still no keyboard.
+TEST_P(StandardInputTest, APipeWithoutPoolForItsInformationIsStillAPipe) {
+  Fw.SetStandardInput(InputForm::Pipe, sim::PipeOfEcho(u"text"));
+  Start();
+  Fw.FailAllocation(1);
+  EXPECT_EQ(ReadAll(16), "text\n");
+  EXPECT_EQ(Fw.FailedAllocations(), 1u);
+  EXPECT_EQ(Fw.ConIn().ReadCount, 0u);
+}
+
 // --- the keyboard
 
 struct KeyCase {
