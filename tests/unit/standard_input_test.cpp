@@ -5,6 +5,9 @@
 // it; then fflush of an update stream that is reading.
 #include "libc_fixture.h"
 
+#include <iconv.h>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,48 @@ TEST_P(StandardInputTest, EachFormReadsTheProgramsBytes) {
     }
   }
   EXPECT_EQ(Fw.ConOut().Text, u"");
+}
+
+// glibc's iconv as the peer: UTF-16 text of every kind (ASCII, the rest of the
+// BMP, pairs, CR LF, a lone CR) in a pipe reads as iconv's UTF-8 of it with CR
+// LF as LF (and an empty last line dropped), through reads of random sizes.
+std::string PeerUtf8(const std::u16string& Text) {
+  std::string Bytes(reinterpret_cast<const char*>(Text.data()), 2 * Text.size());
+  std::string Out(4 * Text.size() + 4, '\0');
+  iconv_t Converter = iconv_open("UTF-8", "UTF-16LE");
+  char* In = Bytes.data();
+  char* To = Out.data();
+  size_t InLeft = Bytes.size(), OutLeft = Out.size();
+  const size_t Done = iconv(Converter, &In, &InLeft, &To, &OutLeft);
+  iconv_close(Converter);
+  EXPECT_NE(Done, size_t(-1));
+  Out.resize(Out.size() - OutLeft);
+  std::string Lines;
+  for (size_t Index = 0; Index < Out.size(); ++Index) {
+    if (Out[Index] == '\r' && Index + 1 < Out.size() && Out[Index + 1] == '\n') continue;
+    Lines += Out[Index];
+  }
+  if (Lines.size() >= 2 && Lines.compare(Lines.size() - 2, 2, "\n\n") == 0) Lines.pop_back();
+  return Lines;
+}
+
+TEST_P(StandardInputTest, RandomShellTextReadsAsTheIconvPeerHasIt) {
+  std::mt19937 Random(26);
+  const std::u16string Pieces[] = {u"a", u"Z ", u"\r\n", u"\r", u"\t", u"\u00E9", u"\u20AC",
+                                   u"\uFFFD", u"\xD83D\xDE00", u"\xDBFF\xDFFF", u"\u4E2D"};
+  for (int Case = 0; Case < 300; ++Case) {
+    std::u16string Text;
+    const int Count = std::uniform_int_distribution<int>(0, 600)(Random);
+    for (int Index = 0; Index < Count; ++Index) {
+      Text += Pieces[std::uniform_int_distribution<size_t>(0, std::size(Pieces) - 1)(Random)];
+    }
+    const size_t Piece = std::uniform_int_distribution<size_t>(1, 300)(Random);
+    SCOPED_TRACE("case " + std::to_string(Case) + ", reads of " + std::to_string(Piece));
+    Fw.SetStandardInput(InputForm::Pipe, Units(Text));
+    Start(true);
+    EXPECT_EQ(ReadAll(Piece), PeerUtf8(Text));
+    setlocale(LC_ALL, "C");
+  }
 }
 
 TEST_P(StandardInputTest, StreamsReadTheShellsText) {
