@@ -228,6 +228,25 @@ $(foreach arch,$(ARCHS),$(eval $(call mathprobe_rules,$(arch))))
 
 mathprobe: $(foreach arch,$(ARCHS),$(BUILD)/mathprobe-$(arch).efi)
 
+# --- the standard input reader (test code) -------------------------------------
+# A C program that writes what it reads from standard input in hexadecimal
+# (tests/stdin/reader.c), on the kit as an application: build/stdin-reader-<arch>.efi.
+# The emulator tests compare its runs with the same source built for the host.
+
+.PHONY: stdinreader
+define stdinreader_rules
+$(BUILD)/obj-$(1)/tests/stdin/reader.c.o: tests/stdin/reader.c Makefile kit/toolchain.mk $(BUILD)/kit-headers.stamp
+	@mkdir -p $$(dir $$@)
+	@echo "  CC $(1) $$<"
+	$(Q)$$(call rt_app_compile_c,$(1)) -I$(KIT)/include -c $$< -o $$@
+
+$(BUILD)/stdin-reader-$(1).efi: $(BUILD)/obj-$(1)/tests/stdin/reader.c.o $(KIT)/lib/$(1)/rt.lib
+	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
+endef
+$(foreach arch,$(ARCHS),$(eval $(call stdinreader_rules,$(arch))))
+
+stdinreader: $(foreach arch,$(ARCHS),$(BUILD)/stdin-reader-$(arch).efi)
+
 # --- host builds and tests ------------------------------------------------------
 
 CMAKE_CONFIG = cmake -S . -B $(BUILD)/$(1) -DCMAKE_BUILD_TYPE=Debug -DRT_HOST_BITS=$(2) \
@@ -241,7 +260,7 @@ host32 host64: deps
 # shows them all at the end.
 check: deps
 	$(MAKE) --no-print-directory images launchers enrol fpstate arith
-	$(MAKE) --no-print-directory conformance mathprobe
+	$(MAKE) --no-print-directory conformance mathprobe stdinreader
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure
 	ctest --test-dir $(BUILD)/host32 -j $(JOBS) --output-on-failure

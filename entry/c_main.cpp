@@ -4,6 +4,7 @@
 #include "entry/arguments.h"
 #include "entry/image_entry.h"
 #include "entry/main.h"
+#include "libc/standard_input.h"
 #include "libc/stdlib/exit.h"
 
 #if defined(RT_IMAGE_BUILD)
@@ -30,6 +31,8 @@ namespace {
 
 int main(UINTN Argc, CHAR16** Argv) {
   image_end = EndCProgram;
+  // A C program's standard input is the shell's redirection, pipe or keyboard.
+  take_standard_input();
   CHAR8** Arguments = CreateArguments(Argc, Argv);
   if (Arguments == nullptr) {
     static constinit CHAR8* NoArguments[] = {nullptr};

@@ -39,12 +39,15 @@ UINTN key_to_utf8(CHAR16 key, UINT8* buffer, UINTN room, UINT32* undelivered) {
 }  // namespace
 
 constinit console_text_function console_text = NarrowToConsoleText;
-constinit console_read_function utf8_console_read = nullptr;
+constinit console_read_function console_read = nullptr;
 constinit name_function utf8_name = nullptr;
 
 VOID choose_utf8_text(bool utf8) {
   console_text = utf8 ? descriptor_console_text : NarrowToConsoleText;
-  utf8_console_read = utf8 ? descriptor_console_read : nullptr;
+  // Taken standard input reads in either locale (libc/standard_input.h).
+  if (console_read == nullptr || console_read == descriptor_console_read) {
+    console_read = utf8 ? descriptor_console_read : nullptr;
+  }
   utf8_name = utf8 ? widen_utf8_name : nullptr;
 }
 

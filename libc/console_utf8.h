@@ -47,11 +47,14 @@ EFI_STATUS descriptor_console_read(EFI_FILE_PROTOCOL* console, UINTN* buffer_siz
 // locale, where a byte is a character, console_text is NarrowToConsoleText and
 // the other two are null. Reached through these pointers, so that an image
 // whose program never chooses a locale links none of the conversions.
+// console_read is the read of every console descriptor when set (null: the
+// console object's own Read); take_standard_input sets it for good
+// (libc/standard_input.h), and then setlocale leaves it.
 using console_text_function = UINTN (*)(const CHAR8*, CHAR16*, UINTN, int);
 using console_read_function = EFI_STATUS (*)(EFI_FILE_PROTOCOL*, UINTN*, VOID*, int);
 using name_function = int (*)(const char*, CHAR16*, UINTN);
 extern constinit console_text_function console_text;
-extern constinit console_read_function utf8_console_read;
+extern constinit console_read_function console_read;
 extern constinit name_function utf8_name;
 VOID choose_utf8_text(bool utf8);
 

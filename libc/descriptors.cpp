@@ -185,8 +185,8 @@ ssize_t read(int fd, void* buffer, size_t requested) {
   EFI_STATUS status;
   if (descriptor_is_console(fd)) {
     EFI_FILE_PROTOCOL* console = descriptor_file(fd);
-    status = utf8_console_read == nullptr ? console->Read(console, &size, buffer)
-                                          : utf8_console_read(console, &size, buffer, fd);
+    status = console_read == nullptr ? console->Read(console, &size, buffer)
+                                     : console_read(console, &size, buffer, fd);
     if (status == EFI_UNSUPPORTED) return fail_console_access(status);
   } else {
     // A read of no bytes from a file delivers nothing and never reaches the

@@ -286,6 +286,9 @@ int fflush(FILE* stream) {
     (void)fail_with_errno(EBADF);
     return EOF;
   }
+  // An update stream that is reading gives its read-ahead back, so that a
+  // write or another descriptor meets the file where the reader stands.
+  if ((stream->stream_flags & STREAM_READING) != 0) return give_back_read_ahead(stream);
   return write_out(stream);
 }
 

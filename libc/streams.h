@@ -64,8 +64,9 @@ RT_C FILE* freopen(const char* name, const char* mode, FILE* stream);
 FILE* attach_descriptor(FILE* stream, int fd, const char* mode);
 // 0, or EOF with errno set; the record is freed in either case.
 RT_C int fclose(FILE* stream);
-// Flushes one writable stream, or every stream in use when given null.
-// 0, or EOF.
+// Flushes one writable stream, or every stream in use when given null; an
+// update stream that is reading gives back its read-ahead instead (the file's
+// position becomes the stream's). 0, or EOF.
 RT_C int fflush(FILE* stream);
 
 inline constexpr UINT16 STREAM_LINE_BUFFERED = 0x0001;

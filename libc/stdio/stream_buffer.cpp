@@ -118,18 +118,23 @@ int read_byte(FILE* stream) {
   return *stream->buffer_position++;
 }
 
+int give_back_read_ahead(FILE* stream) {
+  if ((stream->stream_flags & STREAM_READING) == 0) return 0;
+  // The file's position goes back to what the reader has taken.
+  if (stream->read_count > 0 &&
+      stream->seek_hook(stream->hook_context, -stream->read_count, SEEK_CUR) < 0) {
+    return stream_failure(stream, 0);
+  }
+  stream->stream_flags &= static_cast<UINT16>(~STREAM_READING);
+  stream->read_count = 0;
+  stream->buffer_position = stream->buffer_base;
+  return 0;
+}
+
 int begin_writing(FILE* stream) {
   if (!stream_is_open(stream)) return EOF;
   if (!writable(stream)) return stream_failure(stream, EBADF);
-  if ((stream->stream_flags & STREAM_READING) != 0) {
-    // The file's position goes back to what the reader has taken.
-    if (stream->read_count > 0 &&
-        stream->seek_hook(stream->hook_context, -stream->read_count, SEEK_CUR) < 0) {
-      return stream_failure(stream, 0);
-    }
-    stream->stream_flags &= static_cast<UINT16>(~STREAM_READING);
-    stream->read_count = 0;
-  }
+  if (give_back_read_ahead(stream) != 0) return EOF;
   set_up_buffer(stream);
   if ((stream->stream_flags & STREAM_WRITING) == 0) {
     stream->stream_flags |= STREAM_WRITING;

@@ -26,6 +26,10 @@ int begin_reading(FILE* stream);
 int refill(FILE* stream);
 // The next byte of the stream, or EOF.
 int read_byte(FILE* stream);
+// A reading stream stops reading: the file's position is set back to the
+// stream's, before the bytes read ahead (and pushed back), which are dropped.
+// 0, or EOF when the seek failed (error indicator set).
+int give_back_read_ahead(FILE* stream);
 // Readies the stream for writing: read-ahead given back to the file, a buffer
 // in place. 0, or EOF with errno (and the error indicator) set.
 int begin_writing(FILE* stream);

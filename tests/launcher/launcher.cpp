@@ -158,6 +158,8 @@ const CHAR8* ParseConfiguration(const Buffer& Text) {
       C.ConOutPath = Value;
     } else if (KeyIs(Line, Equals, "stderr")) {
       C.StdErrPath = Value;
+    } else if (KeyIs(Line, Equals, "stdin")) {
+      C.StdInPath = Value;
     } else {
       return "a configuration line has an unknown key";
     }
@@ -273,6 +275,11 @@ void NoteLine(const CHAR8* Key, const CHAR16* Value) {
   ChildInterface.Info = ChildInfo;
   ChildInterface.Argv = C.Argv;
   ChildInterface.Argc = C.Argc;
+  if (C.StdInPath != nullptr) {
+    NoteLine("stdin: ", C.StdInPath);
+    Status = State.Root->Open(State.Root, &ChildInterface.StdIn, C.StdInPath, EFI_FILE_MODE_READ, 0);
+    if (EFI_ERROR(Status)) Fail("the stdin file could not be opened", Status);
+  }
   Status = State.Boot->InstallProtocolInterface(&Child, &EFI_SHELL_INTERFACE_GUID,
                                                 EFI_NATIVE_INTERFACE, &ChildInterface);
   if (EFI_ERROR(Status)) Fail("EFI_SHELL_INTERFACE could not be installed on the child", Status);

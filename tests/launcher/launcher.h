@@ -19,6 +19,9 @@
 //   report=PATH     the report, UTF-8 lines (default \launcher-report.txt)
 //   conout=PATH     the UCS-2 units written to ConOut, exactly (default \launcher-conout.bin)
 //   stderr=PATH     the same for StdErr (default \launcher-stderr.bin)
+//   stdin=PATH      the child's StdIn: that file of the boot volume, opened for
+//                   reading, its bytes as they are (`prog < file`); without
+//                   it StdIn is null and the child reads the console's keys
 // PATH names a file on the boot volume, from its root.
 //
 // Report lines: "image: ...", "curdir: ...", "load: ..." (the image's path on
@@ -74,6 +77,7 @@ struct Configuration {
   CHAR16* ReportPath;
   CHAR16* ConOutPath;
   CHAR16* StdErrPath;
+  CHAR16* StdInPath;
 };
 
 // A console that keeps every string written to it and passes it on.

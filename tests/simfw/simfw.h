@@ -405,6 +405,36 @@ struct LegacyShell {
 };
 
 // ---------------------------------------------------------------------------
+// Standard input, as the UEFI Shell of the emulator's firmware hands it over
+// (what `tests/emulator` shows; the legacy stand-in hands over File or nothing).
+
+enum class InputForm {
+  // The shell's console: GetInfo answers EFI_UNSUPPORTED (the shell's
+  // GetFileInfo null), so do GetPosition and Read.
+  Console,
+  // `prog < NAME`: the file's bytes as they are, its information (name, size,
+  // EFI_FILE_ARCHIVE) and position.
+  File,
+  // `prog <a NAME`: the file's information; a read of N bytes takes N / 2 bytes
+  // of the file and gives them widened to units, zero units after a zero byte;
+  // the first read takes (N - 2) / 2, gives the byte-order mark before them and
+  // drops its last unit. The position counts the file's bytes taken, and
+  // SetPosition moves it.
+  Widened,
+  // A pipe (`type f |`, `echo x |`): Bytes as they are (the shell's UCS-2 text,
+  // PipeOfType and PipeOfEcho make it); the information a record of zeros but
+  // its FileSize; the position the bytes delivered.
+  Pipe,
+};
+
+// What the shell's type writes into a pipe for a file of these bytes: the
+// byte-order mark, a LF without CR as CR LF, a control character but CR and
+// LF or a byte above 0x7E as '.', and a CR LF of its own at the end.
+std::string PipeOfType(std::string_view FileBytes);
+// What `echo TEXT |` writes: the mark, the text and CR LF.
+std::string PipeOfEcho(std::u16string_view Text);
+
+// ---------------------------------------------------------------------------
 // The firmware
 
 struct FirmwareState;  // the implementation's own
@@ -520,6 +550,13 @@ class Firmware {
   void SetEnv(std::u16string_view Name, std::u16string_view Value);
   void UnsetEnv(std::u16string_view Name);
   void SetArguments(const std::vector<std::u16string>& Argv);  // default {u"pwd.efi"}
+  // Both shells' StdIn becomes a handle of this form (the legacy interface's
+  // too); until then they are null.
+  void SetStandardInput(InputForm Form, std::string_view Bytes = {},
+                        std::u16string_view Name = u"in.txt");
+  // Both shells' StdOut and StdErr become handles of files (as the shell's `>`
+  // and `2>` give them) or null. The system table's consoles stay as they are.
+  void RedirectStandardOutput(bool Output, bool Errors);
 
   // --- shells. Each Install* puts one record on the given handle (null: a new
   // handle) and returns it; the records stay valid while the firmware lives.

@@ -80,6 +80,17 @@ struct HostBlock {
   void* Memory = nullptr;
 };
 
+// A handle that Firmware::SetStandardInput or RedirectStandardOutput hands the
+// program (simfw_stdin.cpp).
+struct ShellInput {
+  EFI_FILE_PROTOCOL Protocol = {};  // first, so that the handle finds the record
+  InputForm Form = InputForm::Console;
+  std::string Bytes;  // the file's bytes, or the pipe's
+  std::u16string Name;
+  UINT64 Position = 0;
+  bool Read = false;  // a read has been made
+};
+
 struct FirmwareState {
   EFI_SYSTEM_TABLE SystemTable = {};
   EFI_BOOT_SERVICES BootServices = {};
@@ -126,6 +137,8 @@ struct FirmwareState {
 
   CurrentShell Shell;
   LegacyShell Legacy;
+  // What SetStandardInput and RedirectStandardOutput handed over, kept until the end.
+  std::vector<std::unique_ptr<ShellInput>> ShellHandles;
   std::vector<std::unique_ptr<LegacyEnvironment>> LegacyEnvironments;
   EFI_HANDLE ShellImage = nullptr;
   EFI_HANDLE LegacyShellImage = nullptr;
