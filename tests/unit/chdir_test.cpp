@@ -1,16 +1,14 @@
 // chdir under both shell generations and FAT drivers: getcwd and every
 // relative name follow the program's directory, the shell keeps its own.
-
-#include "libc/unistd/chdir.h"
-
 #include <cctype>
 #include <string>
 
+#include "libc_fixture.h"
 #include "libc/locale/locale.h"
 #include "libc/open.h"
+#include "libc/unistd/chdir.h"
 #include "libc/unistd/file_names.h"
 #include "libc/unistd/getcwd.h"
-#include "libc_fixture.h"
 
 namespace rt {
 namespace {

@@ -1,12 +1,11 @@
 // setenv, unsetenv and putenv beside getenv under both shell generations: the
 // program's settings stand before the shell's variables and never change them.
-#include "libc/stdlib/environment.h"
-
 #include <cstring>
 #include <string>
 
-#include "libc/stdlib/getenv.h"
 #include "libc_fixture.h"
+#include "libc/stdlib/environment.h"
+#include "libc/stdlib/getenv.h"
 
 namespace rt {
 namespace {

@@ -1,16 +1,15 @@
 // system under both shell generations: the line as written, the command's end
 // as a wait status, and the program's directory and variables handed to the
 // current shell for the command and taken back.
-#include "libc/stdlib/system.h"
-
 #include <string>
 #include <vector>
 
+#include "libc_fixture.h"
 #include "libc/locale/locale.h"
 #include "libc/stdlib/environment.h"
 #include "libc/stdlib/getenv.h"
+#include "libc/stdlib/system.h"
 #include "libc/unistd/chdir.h"
-#include "libc_fixture.h"
 
 namespace rt {
 namespace {
