@@ -162,7 +162,9 @@ CHAR16* copy_of_shell_directory(EFI_SHELL_PROTOCOL* shell) {
 // the error pair set, else the wait status.
 int execute_in_program_directory(EFI_SHELL_PROTOCOL* shell, CHAR16* line) {
   EFI_HANDLE parent = FirmwareContext.ImageHandle;
-  EFI_STATUS code = EFI_SUCCESS;
+  // For a command it does not find the shell answers EFI_SUCCESS and leaves
+  // the command's status unset: one that no command ends with stands there.
+  EFI_STATUS code = EFI_ERROR_BIT | 0xFFFF;
   if (program_directory == nullptr) {
     const EFI_STATUS status = shell->Execute(&parent, line, nullptr, &code);
     return EFI_ERROR(status) ? fail_with_status(status) : wait_status_of(code);

@@ -385,8 +385,9 @@ struct ExecutedCommand {
 // The commands both shells run: the first word of a line (ignoring case; the
 // current shell's options "-nomap"... before it skipped) names
 // the status it ends with; a word not here is a command the shell does not
-// find (the current shell's Execute answers EFI_NOT_FOUND, the legacy one
-// gives it as the command's status).
+// find (the current shell's Execute answers EFI_SUCCESS and leaves the
+// command's status unset, as OVMF's does; the legacy one gives EFI_NOT_FOUND
+// as the command's status).
 struct ShellCommands {
   std::map<std::u16string, EFI_STATUS> Status = {{u"echo", EFI_SUCCESS}};
   std::vector<ExecutedCommand> Executed;

@@ -500,8 +500,8 @@ EFI_STATUS EFIAPI ShExecute(EFI_HANDLE* Parent, CHAR16* CommandLine, CHAR16** En
     }
     std::optional<EFI_STATUS> Ended = RunLine(CommandLine, std::move(Given));
     S.Env = Saved;
-    if (!Ended) return EFI_NOT_FOUND;
-    if (StatusCode != nullptr) *StatusCode = *Ended;
+    // OVMF's shell leaves the status unset for a command it does not find.
+    if (Ended && StatusCode != nullptr) *StatusCode = *Ended;
     return EFI_SUCCESS;
   });
 }

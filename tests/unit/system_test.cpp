@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "libc_fixture.h"
+#include "libc/error_pair.h"
 #include "libc/locale/locale.h"
 #include "libc/stdlib/environment.h"
 #include "libc/stdlib/getenv.h"
@@ -79,12 +80,16 @@ TEST_P(SystemTest, StatusesAsWaitStatuses) {
     EXPECT_EQ(LastLine(), sim::Widen(C.Line));
   }
   // A command the shell does not find: the current shell leaves its status
-  // unwritten (the simulation gives EFI_NOT_FOUND as its own answer), the
-  // legacy one gives EFI_NOT_FOUND as the command's.
-  const int Missing = system("nosuch");
-  EXPECT_EQ(Missing, Legacy() ? 14 << 8 : -1);
-  if (!Legacy()) EXPECT_EQ(last_efi_status, EFI_NOT_FOUND);
+  // unset, the legacy one gives EFI_NOT_FOUND as the command's.
+  EXPECT_EQ(system("nosuch"), (Legacy() ? 14 : 127) << 8);
   EXPECT_NE(system(nullptr), 0);
+  if (Legacy()) return;
+  // The current shell's Execute refusing the line itself.
+  Fw.Shell().ExecuteAnswer = EFI_OUT_OF_RESOURCES;
+  errno = 0;
+  EXPECT_EQ(system("echo"), -1);
+  EXPECT_EQ(errno, ENOMEM);
+  EXPECT_EQ(last_efi_status, EFI_OUT_OF_RESOURCES);
 }
 
 TEST_P(SystemTest, TheLineFollowsTheLocale) {
@@ -170,15 +175,18 @@ TEST_F(SystemFailureTest, EachCallFailingInTurn) {
   const Case Cases[] = {
       {"Shell.SetEnv", 1, false},  {"Shell.SetEnv", 2, false},   {"Shell.SetCurDir", 1, false},
       {"Shell.Execute", 1, false}, {"Shell.SetCurDir", 2, true}, {"Shell.SetEnv", 3, true},
-      {"Shell.SetEnv", 4, true},
+      {"Shell.SetEnv", 4, true},   {"Shell.GetCurDir", 1, false},
   };
   for (const Case& C : Cases) {
     const size_t Before = Fw.Commands().Executed.size();
     Fw.FailCall(C.Call, C.Nth, EFI_DEVICE_ERROR);
     errno = 0;
+    clear_error_pair();
     EXPECT_EQ(system("echo"), -1) << C.Call << " " << C.Nth;
-    EXPECT_EQ(errno, EIO);
-    EXPECT_EQ(last_efi_status, EFI_DEVICE_ERROR);
+    // No directory to take back is the library's own refusal.
+    const bool NoDirectory = std::string(C.Call) == "Shell.GetCurDir";
+    EXPECT_EQ(errno, NoDirectory ? ENOENT : EIO);
+    EXPECT_EQ(last_efi_status, NoDirectory ? EFI_SUCCESS : EFI_DEVICE_ERROR);
     EXPECT_EQ(Fw.Commands().Executed.size(), Before + (C.Ran ? 1 : 0)) << C.Call << " " << C.Nth;
     Fw.ClearCallFailures();
     // What was handed is back, but for what the firmware refused to take back.
