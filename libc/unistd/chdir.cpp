@@ -178,6 +178,11 @@ int resolve_on_program_directory(CHAR16* name) {
   if (mapping != 0 && is_separator(name[mapping])) return 0;
   built_name built;
   if (!whole_name(built, name, false)) return 0;
+  // A name that ends in a separator names a directory, and keeps saying so.
+  const UINTN length = StrLen16(name);
+  if (length != 0 && is_separator(name[length - 1]) && built.length > built.root) {
+    append(built, u"\\", 1);
+  }
   if (built.overflow) return ENAMETOOLONG;
   (void)CopyMem(name, built.units, (built.length + 1) * sizeof(CHAR16));
   return 0;

@@ -94,6 +94,14 @@ TEST_P(ChdirTest, EveryNameCallFollowsIt) {
   EXPECT_EQ(access("made.txt", R_OK), 0);
   EXPECT_EQ(unlink("made.txt"), 0);
   EXPECT_FALSE(Vol->Exists("EFI\\Tools\\sub\\made.txt"));
+  // A name that ends in a separator still names a directory only.
+  errno = 0;
+  EXPECT_EQ(open("inner.txt\\", O_RDONLY), -1);
+  EXPECT_EQ(errno, ENOTDIR);
+  Vol->AddDirectory("EFI\\Tools\\sub\\deeper");
+  const int Directory = open("deeper/", O_RDONLY);
+  EXPECT_GE(Directory, 0);
+  if (Directory >= 0) EXPECT_EQ(close(Directory), 0);
   // Names of the console and the shell's own stay as they are.
   const int Out = open("stdout:", O_WRONLY);
   EXPECT_GE(Out, 0);
