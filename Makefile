@@ -22,7 +22,7 @@ RUNTIME_DIRS := base entry shell print libc time
 RUNTIME_SRCS := $(sort $(wildcard $(addsuffix /*.cpp,$(RUNTIME_DIRS)) $(addsuffix /*/*.cpp,$(RUNTIME_DIRS))))
 KIT          := $(BUILD)/kit
 
-.PHONY: all images kit sign sizes launchers check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE math-accuracy
+.PHONY: all images kit sign sizes launchers shellstate check secure-boot run shell bench fuzz fuzz-build fuzz-run deps host32 host64 clean FORCE math-accuracy
 .DEFAULT_GOAL := images
 all: images
 
@@ -198,6 +198,20 @@ $(foreach arch,$(ARCHS),$(eval $(call arith_rules,$(arch))))
 
 arith: $(ARCHS:%=$(BUILD)/arith-%.efi)
 
+# --- the shell-state test application (test code) ------------------------------
+# system, chdir and setenv against what the shell shows (tests/shellstate), built
+# on the kit by its own Makefile as any application is.
+
+.PHONY: shellstate
+define shellstate_rules
+$(BUILD)/shellstate-$(1).efi: kit FORCE
+	$(Q)$$(MAKE) -s --no-print-directory -C tests/shellstate KIT=$(CURDIR)/$(KIT) \
+	  BUILD=$(CURDIR)/$(BUILD) ARCH=$(1) V=$(V) $(CURDIR)/$$@
+endef
+$(foreach arch,$(ARCHS),$(eval $(call shellstate_rules,$(arch))))
+
+shellstate: $(ARCHS:%=$(BUILD)/shellstate-%.efi)
+
 # --- the conformance application (test code) ---------------------------------
 # The conformance checks' own main (tests/conformance) on the kit's runtime
 # library: build/conformance-<arch>.efi.
@@ -259,7 +273,7 @@ host32 host64: deps
 # The fault sweeps print one "sweep: ..." line each into the test logs; check
 # shows them all at the end.
 check: deps
-	$(MAKE) --no-print-directory images launchers enrol fpstate arith
+	$(MAKE) --no-print-directory images launchers enrol fpstate arith shellstate
 	$(MAKE) --no-print-directory conformance mathprobe stdinreader
 	$(MAKE) --no-print-directory host32 host64
 	ctest --test-dir $(BUILD)/host64 -j $(JOBS) --output-on-failure

@@ -41,6 +41,8 @@ UINTN key_to_utf8(CHAR16 key, UINT8* buffer, UINTN room, UINT32* undelivered) {
 constinit console_text_function console_text = NarrowToConsoleText;
 constinit console_read_function console_read = nullptr;
 constinit name_function utf8_name = nullptr;
+constinit name_function locale_name = nullptr;
+constinit name_function resolving_name = nullptr;
 
 VOID choose_utf8_text(bool utf8) {
   console_text = utf8 ? descriptor_console_text : NarrowToConsoleText;
@@ -48,7 +50,8 @@ VOID choose_utf8_text(bool utf8) {
   if (console_read == nullptr || console_read == descriptor_console_read) {
     console_read = utf8 ? descriptor_console_read : nullptr;
   }
-  utf8_name = utf8 ? widen_utf8_name : nullptr;
+  locale_name = utf8 ? widen_utf8_name : nullptr;
+  utf8_name = resolving_name != nullptr ? resolving_name : locale_name;
 }
 
 UINTN utf8_to_console_text(Utf8State* unfinished, const CHAR8* source, CHAR16* destination,

@@ -56,6 +56,11 @@ using name_function = int (*)(const char*, CHAR16*, UINTN);
 extern constinit console_text_function console_text;
 extern constinit console_read_function console_read;
 extern constinit name_function utf8_name;
+// The locale's own name widening (null in "C"), and chdir's, which widens as
+// the locale does and puts relative names on the program's directory: once
+// chdir set it, it is utf8_name in every locale.
+extern constinit name_function locale_name;
+extern constinit name_function resolving_name;
 VOID choose_utf8_text(bool utf8);
 
 }  // namespace rt

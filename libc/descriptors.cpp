@@ -7,6 +7,10 @@
 #include "shell/file_ops.h"
 
 namespace rt {
+
+// Set by chdir only, so that a program that never calls it links none of it.
+constinit const CHAR16* program_directory = nullptr;
+
 namespace {
 
 // The longest console text piece whose conversion (every byte may become two

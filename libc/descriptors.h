@@ -55,11 +55,15 @@ VOID release_descriptor(int fd);
 bool descriptor_is_console(int fd);
 // An open descriptor whose handle another in-use slot also holds.
 bool handle_is_shared(int fd);
+// The program's current directory once chdir set it ("FS0:\\EFI", a root
+// "FS0:\\"); null until then, when the shell's is the program's.
+extern constinit const CHAR16* program_directory;
 // Writes the name into the wide scratch area, for open and the other calls
 // that take a name: a byte a character in the "C" locale, UTF-8 under
 // C.UTF-8. 0; ENAMETOOLONG when it and its terminator do not fit, EINVAL for a
 // name that is no UTF-8 or holds a character above U+FFFF; the scratch is then
-// unusable. Inline, as open's own step.
+// unusable. Inline, as open's own step. After a chdir, utf8_name also puts a
+// relative name on the program's directory (libc/unistd/chdir.cpp).
 __attribute__((always_inline)) inline int widen_name_into_scratch(const char* name) {
   CHAR16* scratch = runtime_block->wide_scratch;
   if (utf8_name != nullptr) return utf8_name(name, scratch, WideScratchLength);

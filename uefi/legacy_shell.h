@@ -16,7 +16,10 @@ inline constexpr EFI_GUID LegacyEnvironmentSignature = {
     0xD2C18636, 0x40E5, 0x4EB5, {0xA3, 0x1B, 0x36, 0x69, 0x5F, 0xD4, 0x2C, 0x87}};
 
 struct EFI_SHELL_ENVIRONMENT2 {
-  VOID* Execute;
+  // Runs a command line as typed at the prompt; the command's own status. The
+  // parent's handle is passed by value, unlike the current shell's Execute.
+  EFI_STATUS(EFIAPI* Execute)(EFI_HANDLE ParentImageHandle, CHAR16* CommandLine,
+                              BOOLEAN DebugOutput);
   CHAR16*(EFIAPI* GetEnv)(CHAR16* Name);
   VOID* GetMap;
   VOID* AddCmd;

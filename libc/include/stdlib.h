@@ -8,6 +8,8 @@
 #define __need_NULL
 #include <stddef.h>
 
+#include <sys/_wait_status.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -65,8 +67,19 @@ int at_quick_exit(void (*function)(void));
 __attribute__((__noreturn__)) void exit(int status);
 __attribute__((__noreturn__)) void _Exit(int status);
 __attribute__((__noreturn__)) void quick_exit(int status);
-/* The shell's variable of that name in UTF-8, or null. */
+/* What setenv, unsetenv or putenv made of the name, else the shell's variable
+   of that name in UTF-8; or null. */
 char *getenv(const char *name);
+/* The program's own variables: the shell's are never changed, so nothing set
+   here outlives the program. EINVAL for an empty name or one with '='. */
+int setenv(const char *name, const char *value, int overwrite);
+int unsetenv(const char *name);
+/* The string itself becomes the variable: a later change of its value is
+   what getenv gives. EINVAL without '='. */
+int putenv(char *string);
+/* Runs the command line through the shell; its end as a wait status
+   (WEXITSTATUS). system(NULL): nonzero when a shell runs commands. */
+int system(const char *command);
 
 void *bsearch(const void *key, const void *base, size_t count, size_t size,
               int (*compare)(const void *, const void *));

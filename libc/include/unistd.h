@@ -44,10 +44,13 @@ int unlink(const char *name);
 /* ENOTDIR for a file, ENOTEMPTY for a directory with entries. */
 int rmdir(const char *name);
 
-/* The shell's current directory ("FS0:\\EFI", a mapping's root with its
-   separator): UTF-8 under C.UTF-8, one byte a character otherwise. A null
-   buffer is allocated with malloc. */
+/* The program's current directory (chdir's, else the shell's: "FS0:\\EFI", a
+   mapping's root with its separator): UTF-8 under C.UTF-8, one byte a
+   character otherwise. A null buffer is allocated with malloc. */
 char *getcwd(char *buffer, size_t size);
+/* The program's own current directory, which getcwd and every relative name
+   follow; the shell's is never changed, so it outlives no program. */
+int chdir(const char *name);
 
 /* 1 for a console descriptor; 0 with ENOTTY for a file. */
 int isatty(int fd);

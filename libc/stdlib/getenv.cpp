@@ -3,6 +3,7 @@
 #include "base/base.h"
 #include "base/firmware.h"
 #include "base/utf8.h"
+#include "libc/stdlib/environment.h"
 #include "shell/shell_files.h"
 
 namespace rt {
@@ -57,7 +58,10 @@ char* keep_value(kept_variable* kept, const CHAR16* value) {
 
 char* getenv(const char* name) {
   CHAR16 wide_name[NameUnits];
-  if (name == nullptr || *name == 0 || !WidenFromUtf8(wide_name, NameUnits, name)) return nullptr;
+  if (name == nullptr || *name == 0) return nullptr;
+  // What the program set or unset stands before the shell's variable.
+  if (const char* own = nullptr; program_setting(name, &own)) return const_cast<char*>(own);
+  if (!WidenFromUtf8(wide_name, NameUnits, name)) return nullptr;
   const CHAR16* value = GetShellVariable(wide_name);
   if (value == nullptr) return nullptr;
   kept_variable* kept = kept_for(name);
@@ -65,6 +69,7 @@ char* getenv(const char* name) {
 }
 
 VOID reset_environment_for_testing() {
+  reset_program_settings_for_testing();
   while (kept_variable* kept = kept_variables) {
     kept_variables = kept->next;
     if (kept->value != nullptr) (void)PoolFree(kept->value);

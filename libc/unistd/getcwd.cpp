@@ -2,6 +2,7 @@
 
 #include "base/base.h"
 #include "base/utf8.h"
+#include "libc/descriptors.h"
 #include "libc/error_pair.h"
 #include "libc/locale/locale.h"
 #include "libc/stdlib/malloc.h"
@@ -11,7 +12,9 @@ namespace rt {
 
 namespace {
 
+// The program's own after a chdir, else the shell's.
 const CHAR16* shell_directory() {
+  if (program_directory != nullptr) return program_directory;
   if (ShellContext.LegacyEnvironment != nullptr) return ShellContext.LegacyEnvironment->CurDir(nullptr);
   if (ShellContext.ShellProtocol != nullptr) return ShellContext.ShellProtocol->GetCurDir(nullptr);
   return nullptr;

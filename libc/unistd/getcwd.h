@@ -8,9 +8,9 @@
 
 namespace rt {
 
-// The current directory as the shell names it, a mapping's root with its
-// separator ("FS0:\\", "FS0:\\EFI"): UTF-8 under C.UTF-8, else one byte a
-// character (EILSEQ for one beyond U+00FF). Null buffer: one of the size
+// The program's current directory (chdir's, else the shell's) as the shell
+// names it, a mapping's root with its separator ("FS0:\\", "FS0:\\EFI"):
+// UTF-8 under C.UTF-8, else one byte a character (EILSEQ for one beyond U+00FF). Null buffer: one of the size
 // needed (or of size, when that is larger) from malloc. ENOENT when the shell
 // has none (no mapping chosen, no shell), EINVAL for size 0 with a buffer,
 // ERANGE when it does not fit.

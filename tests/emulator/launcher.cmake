@@ -82,8 +82,8 @@ endforeach()
 rt_launcher_test(unsupported-member x64
   --put "${RT_IMAGE_DIR}/launcher-echo-x64.efi=/echo.efi"
   --config "image=\\echo.efi" --config "arg=echo" --config "arg=out:before"
-  --config "arg=execute" --config "arg=out:after"
-  --expect-error "the child called the environment's unsupported member Execute"
+  --config "arg=getmap" --config "arg=out:after"
+  --expect-error "the child called the environment's unsupported member GetMap"
   --expect-conout=before
   --expect-call "OpenProtocol(image, EFI_SHELL_INTERFACE) = EFI_SUCCESS"
   --expect-call "LocateProtocol(EFI_SHELL_ENVIRONMENT2) = EFI_SUCCESS")

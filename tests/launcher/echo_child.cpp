@@ -4,7 +4,7 @@
 //   out:TEXT    TEXT on ConOut          err:TEXT   TEXT on StdErr
 //   env:NAME    GetEnv(NAME) on ConOut  cwd        CurDir(null) on ConOut
 //   error:N     end with error code N (decimal)
-//   execute     call the environment's Execute, which the launcher does not offer
+//   getmap      call the environment's GetMap, which the launcher does not offer
 // A missing answer prints as "<null>". Without EFI_SHELL_INTERFACE on its image
 // handle it ends with EFI_UNSUPPORTED, printing nothing.
 #include "base/base.h"
@@ -54,8 +54,8 @@ EFI_STATUS Echo(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* System) {
             Environment == nullptr ? nullptr : Environment->GetEnv(const_cast<CHAR16*>(Rest)));
     } else if (StartsWith(Argument, u"cwd", &Rest) && *Rest == 0) {
       Print(System->ConOut, Environment == nullptr ? nullptr : Environment->CurDir(nullptr));
-    } else if (StartsWith(Argument, u"execute", &Rest) && *Rest == 0 && Environment != nullptr) {
-      (void)reinterpret_cast<EFI_STATUS(EFIAPI*)()>(Environment->Execute)();
+    } else if (StartsWith(Argument, u"getmap", &Rest) && *Rest == 0 && Environment != nullptr) {
+      (void)reinterpret_cast<EFI_STATUS(EFIAPI*)()>(Environment->GetMap)();
     } else if (StartsWith(Argument, u"error:", &Rest)) {
       UINTN Code = 0;
       for (; *Rest >= u'0' && *Rest <= u'9'; ++Rest) Code = Code * 10 + UINTN(*Rest - u'0');

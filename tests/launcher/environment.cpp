@@ -1,6 +1,7 @@
 // The legacy shell environment that the launcher offers its child: CurDir,
-// GetEnv and NameToPath over the boot volume (and "fs1:" on for the others), the signature, and for every
-// other member a stop that reports which one the child called.
+// GetEnv and NameToPath over the boot volume (and "fs1:" on for the others),
+// Execute for echo, the signature, and for every other member a stop that
+// reports which one the child called.
 #include "base/base.h"
 #include "tests/launcher/launcher.h"
 
@@ -144,10 +145,40 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI NameToPath(CHAR16* Path) {
   return Answer;
 }
 
+// A command line as the legacy shell runs it, for the commands a stand-in can
+// have: echo writes the rest of the line and its line end on the console;
+// every other first word is a command the shell does not find, which it says
+// on the console and answers with EFI_NOT_FOUND. The status is the command's.
+EFI_STATUS EFIAPI Execute(EFI_HANDLE, CHAR16* CommandLine, BOOLEAN) {
+  NoteCall("Execute", CommandLine);
+  if (CommandLine == nullptr) {
+    AppendStatus(State.Report, EFI_INVALID_PARAMETER);
+    AppendText(State.Report, "\n");
+    return EFI_INVALID_PARAMETER;
+  }
+  UINTN Word = 0;
+  while (CommandLine[Word] != 0 && CommandLine[Word] != u' ') ++Word;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Out = State.System->ConOut;
+  EFI_STATUS Status = EFI_SUCCESS;
+  if (SameNameIgnoringCase(CommandLine, Word, u"echo", 4)) {
+    CHAR16* Text = CommandLine[Word] == 0 ? CommandLine + Word : CommandLine + Word + 1;
+    (void)Out->OutputString(Out, Text);
+  } else {
+    (void)Out->OutputString(Out, const_cast<CHAR16*>(u"'"));
+    (void)Out->OutputString(Out, CommandLine);
+    (void)Out->OutputString(Out, const_cast<CHAR16*>(u"' is not a command"));
+    Status = EFI_NOT_FOUND;
+  }
+  (void)Out->OutputString(Out, const_cast<CHAR16*>(u"\r\n"));
+  AppendStatus(State.Report, Status);
+  AppendText(State.Report, "\n");
+  return Status;
+}
+
 // Members that no child of this system should call: the run stops, and the
 // report says which one was called.
 #define LAUNCHER_UNSUPPORTED(X)                                                              \
-  X(Execute) X(GetMap) X(AddCmd) X(AddProt) X(GetProt) X(FileMetaArg) X(FreeFileList)         \
+  X(GetMap) X(AddCmd) X(AddProt) X(GetProt) X(FileMetaArg) X(FreeFileList)         \
   X(NewShell) X(BatchIsActive) X(FreeResources) X(EnablePageBreak) X(DisablePageBreak)        \
   X(GetPageBreak) X(SetKeyFilter) X(GetKeyFilter) X(GetExecutionBreak)                       \
   X(IncrementShellNestingLevel) X(DecrementShellNestingLevel) X(IsRootShell)                 \
@@ -236,6 +267,7 @@ EFI_STATUS InstallEnvironment() {
   E.ProtocolInfoEnumerator[1] = Untyped(StopEnumerator<7>);
   E.ProtocolInfoEnumerator[2] = Untyped(StopEnumerator<8>);
   E.ProtocolInfoEnumerator[3] = Untyped(StopEnumerator<9>);
+  E.Execute = Execute;
   E.GetEnv = GetEnv;
   E.CurDir = CurDir;
   E.NameToPath = NameToPath;

@@ -374,6 +374,25 @@ class Volume {
 // ---------------------------------------------------------------------------
 // Shells
 
+// What a shell's Execute ran, as the shell stood while the command ran.
+struct ExecutedCommand {
+  std::u16string Line;
+  std::u16string Directory;                 // the current directory (the current shell's naming)
+  std::vector<std::u16string> Given;        // the current shell's Environment strings
+  std::vector<std::pair<std::u16string, std::u16string>> Env;  // every variable then
+};
+
+// The commands both shells run: the first word of a line (ignoring case; the
+// current shell's options "-nomap"... before it skipped) names
+// the status it ends with; a word not here is a command the shell does not
+// find (the current shell's Execute answers EFI_SUCCESS and leaves the
+// command's status unset, as OVMF's does; the legacy one gives EFI_NOT_FOUND
+// as the command's status).
+struct ShellCommands {
+  std::map<std::u16string, EFI_STATUS> Status = {{u"echo", EFI_SUCCESS}};
+  std::vector<ExecutedCommand> Executed;
+};
+
 // The current UEFI Shell's records. GetCurDir, GetEnv, OpenFileByName,
 // CreateFile and the file members work on the firmware's volumes, mappings,
 // current directory and environment; every other member is present, recorded,
@@ -385,6 +404,14 @@ struct CurrentShell {
   // current directory. CurDirNull: it answers null.
   std::optional<std::u16string> CurDirAnswer;
   bool CurDirNull = false;
+  // SetCurDir answers this without a change when set; otherwise it changes the
+  // directory (and the current mapping) to a whole name with a known mapping
+  // (EFI_NOT_FOUND for another).
+  std::optional<EFI_STATUS> SetCurDirAnswer;
+  // Execute answers this without running anything when set. Otherwise it runs
+  // the line (ShellCommands) with its Environment strings "x=y" set for the
+  // command's run and the variables as they were afterwards.
+  std::optional<EFI_STATUS> ExecuteAnswer;
 };
 
 // One legacy environment record; several may exist, on different handles.
@@ -560,6 +587,7 @@ class Firmware {
 
   // --- shells. Each Install* puts one record on the given handle (null: a new
   // handle) and returns it; the records stay valid while the firmware lives.
+  ShellCommands& Commands();    // what both shells' Execute runs and ran
   CurrentShell& Shell();        // the one EFI_SHELL_PROTOCOL/PARAMETERS record
   LegacyShell& Legacy();        // the legacy shell's shared state and interface
   EFI_HANDLE InstallShellProtocol(EFI_HANDLE Handle);

@@ -136,6 +136,7 @@ struct FirmwareState {
   std::deque<std::u16string> Answers;  // texts handed out by the shells, kept stable
 
   CurrentShell Shell;
+  ShellCommands Commands;
   LegacyShell Legacy;
   // What SetStandardInput and RedirectStandardOutput handed over, kept until the end.
   std::vector<std::unique_ptr<ShellInput>> ShellHandles;
@@ -177,6 +178,11 @@ struct FirmwareState {
   std::shared_ptr<Node> RootOf(Volume& Owner) { return Owner.Root_; }
   std::vector<std::u16string>& CurrentDirectoryOf(Volume& Owner) { return Owner.CurrentDirectory_; }
   Volume* VolumeByMapName(std::u16string_view Name);
+  // The current volume and its directory to what Components names below Owner.
+  void ChangeDirectory(Volume& Owner, std::vector<std::u16string> Components) {
+    CurrentVolume = Owner.Index_;
+    Owner.CurrentDirectory_ = std::move(Components);
+  }
   // A shell name resolved to a volume and its components (".." and "." applied).
   bool Resolve(std::u16string_view Name, Volume** Where, std::vector<std::u16string>* Components);
 

@@ -135,6 +135,7 @@ void Firmware::SetArguments(const std::vector<std::u16string>& Argv) {
   S.Legacy.Interface.Argc = S.Arguments.size();
 }
 
+ShellCommands& Firmware::Commands() { return State_->Commands; }
 CurrentShell& Firmware::Shell() { return State_->Shell; }
 LegacyShell& Firmware::Legacy() { return State_->Legacy; }
 
@@ -461,6 +462,68 @@ CHAR16* EFIAPI ShGetFilePathFromDevicePath(const EFI_DEVICE_PATH_PROTOCOL*) {
   return NullAnswer<CHAR16*>("Shell.GetFilePathFromDevicePath");
 }
 
+// The line's command as ShellCommands holds it: its status, or nullopt when
+// the shell has no such command. What the shell stood as is recorded.
+std::optional<EFI_STATUS> RunLine(const CHAR16* Line, std::vector<std::u16string> Given) {
+  FirmwareState& S = St();
+  std::u16string Text(Line);
+  // The shell's own options come first, as the current shell takes them.
+  size_t Start = 0;
+  while (Text.compare(Start, 1, u"-") == 0 && Text.find(u' ', Start) != std::u16string::npos) {
+    Start = Text.find(u' ', Start) + 1;
+  }
+  std::u16string Word = Text.substr(Start, Text.find(u' ', Start) - Start);
+  S.Commands.Executed.push_back(
+      {Text, Firmware::Live()->CurrentDirectory(), std::move(Given), S.Env});
+  for (auto& [Name, Status] : S.Commands.Status) {
+    if (SameNameIgnoringCase(Name, Word)) return Status;
+  }
+  return std::nullopt;
+}
+
+EFI_STATUS EFIAPI ShExecute(EFI_HANDLE* Parent, CHAR16* CommandLine, CHAR16** Environment,
+                            EFI_STATUS* StatusCode) {
+  Call Entry = NameCall("Shell.Execute", CommandLine);
+  return LoggedCall(Entry, [&]() -> EFI_STATUS {
+    FirmwareState& S = St();
+    if (S.Shell.ExecuteAnswer) return *S.Shell.ExecuteAnswer;
+    if (Parent == nullptr || CommandLine == nullptr) return EFI_INVALID_PARAMETER;
+    // The given variables hold for the command's run only.
+    auto Saved = S.Env;
+    std::vector<std::u16string> Given;
+    for (CHAR16** Item = Environment; Item != nullptr && *Item != nullptr; ++Item) {
+      std::u16string Pair(*Item);
+      size_t Equals = Pair.find(u'=');
+      if (Equals == std::u16string::npos) return EFI_INVALID_PARAMETER;
+      Given.push_back(Pair);
+      Firmware::Live()->SetEnv(Pair.substr(0, Equals), Pair.substr(Equals + 1));
+    }
+    std::optional<EFI_STATUS> Ended = RunLine(CommandLine, std::move(Given));
+    S.Env = Saved;
+    // OVMF's shell leaves the status unset for a command it does not find.
+    if (Ended && StatusCode != nullptr) *StatusCode = *Ended;
+    return EFI_SUCCESS;
+  });
+}
+
+EFI_STATUS EFIAPI ShSetCurDir(const CHAR16* FileSystem, const CHAR16* Dir) {
+  Call Entry = NameCall("Shell.SetCurDir", Dir);
+  return LoggedCall(Entry, [&]() -> EFI_STATUS {
+    FirmwareState& S = St();
+    if (S.Shell.SetCurDirAnswer) return *S.Shell.SetCurDirAnswer;
+    if (FileSystem != nullptr || Dir == nullptr) return EFI_INVALID_PARAMETER;
+    std::u16string Wide(Dir);
+    size_t Colon = Wide.find(u':');
+    if (Colon == std::u16string::npos) return EFI_INVALID_PARAMETER;
+    Volume* Owner = S.VolumeByMapName(std::u16string_view(Wide).substr(0, Colon + 1));
+    if (Owner == nullptr) return EFI_NOT_FOUND;
+    std::vector<std::u16string> Parts;
+    if (!S.Resolve(Wide, &Owner, &Parts)) return EFI_NOT_FOUND;
+    S.ChangeDirectory(*Owner, std::move(Parts));
+    return EFI_SUCCESS;
+  });
+}
+
 EFI_STATUS ShellUnsupported(const char* Name) {
   Call Entry = NewCall(Name);
   return LoggedCall(Entry, [] { return EFI_UNSUPPORTED; });
@@ -469,11 +532,9 @@ EFI_STATUS ShellUnsupported(const char* Name) {
 #define SIMFW_SHELL_UNSUPPORTED(Member, ...) \
   EFI_STATUS EFIAPI Sh##Member(__VA_ARGS__) { return ShellUnsupported("Shell." #Member); }
 
-SIMFW_SHELL_UNSUPPORTED(Execute, EFI_HANDLE*, CHAR16*, CHAR16**, EFI_STATUS*)
 SIMFW_SHELL_UNSUPPORTED(SetAlias, const CHAR16*, const CHAR16*, BOOLEAN, BOOLEAN)
 SIMFW_SHELL_UNSUPPORTED(GetHelpText, const CHAR16*, const CHAR16*, CHAR16**)
 SIMFW_SHELL_UNSUPPORTED(SetMap, const EFI_DEVICE_PATH_PROTOCOL*, const CHAR16*)
-SIMFW_SHELL_UNSUPPORTED(SetCurDir, const CHAR16*, const CHAR16*)
 SIMFW_SHELL_UNSUPPORTED(OpenFileList, CHAR16*, UINT64, VOID**)
 SIMFW_SHELL_UNSUPPORTED(FreeFileList, VOID**)
 SIMFW_SHELL_UNSUPPORTED(RemoveDupInFileList, VOID**)
@@ -553,6 +614,15 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI EnvNameToPath(CHAR16* Path) {
   });
 }
 
+// The command's status, EFI_NOT_FOUND for a command it does not have.
+EFI_STATUS EFIAPI EnvExecute(EFI_HANDLE, CHAR16* CommandLine, BOOLEAN) {
+  Call Entry = NameCall("ShellEnv.Execute", CommandLine);
+  return LoggedCall(Entry, [&]() -> EFI_STATUS {
+    if (CommandLine == nullptr) return EFI_INVALID_PARAMETER;
+    return RunLine(CommandLine, {}).value_or(EFI_NOT_FOUND);
+  });
+}
+
 EFI_STATUS LegacyUnsupported(const char* Name) {
   Call Entry = NewCall(Name);
   return LoggedCall(Entry, [] { return EFI_UNSUPPORTED; });
@@ -560,7 +630,6 @@ EFI_STATUS LegacyUnsupported(const char* Name) {
 
 #define SIMFW_LEGACY(Member) \
   EFI_STATUS EFIAPI Env##Member() { return LegacyUnsupported("ShellEnv." #Member); }
-SIMFW_LEGACY(Execute)
 SIMFW_LEGACY(GetMap)
 SIMFW_LEGACY(AddCmd)
 SIMFW_LEGACY(AddProt)
@@ -605,7 +674,7 @@ VOID* Untyped(Function* Target) {
 
 EFI_SHELL_ENVIRONMENT2 LegacyTemplate() {
   EFI_SHELL_ENVIRONMENT2 E = {};
-  E.Execute = Untyped(EnvExecute);
+  E.Execute = EnvExecute;
   E.GetEnv = EnvGetEnv;
   E.GetMap = Untyped(EnvGetMap);
   E.AddCmd = Untyped(EnvAddCmd);
