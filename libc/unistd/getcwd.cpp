@@ -9,13 +9,13 @@
 
 namespace rt {
 
-namespace {
-
 const CHAR16* shell_directory() {
   if (ShellContext.LegacyEnvironment != nullptr) return ShellContext.LegacyEnvironment->CurDir(nullptr);
   if (ShellContext.ShellProtocol != nullptr) return ShellContext.ShellProtocol->GetCurDir(nullptr);
   return nullptr;
 }
+
+namespace {
 
 // The bytes of the name and the separator that a bare mapping ("FS0:") lacks,
 // the terminator included; 0 for a character the locale cannot write.
