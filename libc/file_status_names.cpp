@@ -94,8 +94,8 @@ int chmod(const char* name, mode_t mode) {
   SHELL_FILE_HANDLE handle = open_for_status(name);
   if (handle == nullptr) return -1;
   const int result = set_read_only(handle, mode);
-  const EFI_STATUS closed = FileOpTable.CloseFile(handle);
-  if (result == 0 && closed != EFI_SUCCESS) return fail_with_status(closed);
+  // The attribute is the entry's once SetInfo took it.
+  (void)FileOpTable.CloseFile(handle);
   return result;
 }
 
@@ -126,8 +126,9 @@ int mkdir(const char* name, mode_t mode) {
     (void)FileOpTable.DeleteFile(handle);
     return restore_error_pair(failed);
   }
-  status = FileOpTable.CloseFile(handle);
-  return status == EFI_SUCCESS ? 0 : fail_with_status(status);
+  // Made once the open made it: the handle holds nothing back.
+  (void)FileOpTable.CloseFile(handle);
+  return 0;
 }
 
 mode_t umask(mode_t mask) {

@@ -124,8 +124,9 @@ EFI_STATUS set_name(const CHAR16* name, const CHAR16* new_name) {
     (void)PoolFree(renamed);
   }
   if (info != nullptr) (void)PoolFree(info);
-  const EFI_STATUS closed = FileOpTable.CloseFile(handle);
-  return status == EFI_SUCCESS ? closed : status;
+  // The name is the entry's once SetInfo took it; the handle wrote nothing.
+  (void)FileOpTable.CloseFile(handle);
+  return status;
 }
 
 // The refusal of an existing target, or 0 when it may go.
@@ -158,7 +159,8 @@ const CHAR16* last_component(const CHAR16* name) {
 }
 
 // Sets the existing target aside, gives the source its name, then deletes the
-// aside; the aside takes its name back when the source cannot.
+// aside. When the source cannot take the name, or the aside cannot be
+// deleted, both go back to their names.
 int replace_target(const place& from, place* to) {
   const CHAR16* last = last_component(to->text);
   const UINTN directory = static_cast<UINTN>(last - to->text);
@@ -171,11 +173,15 @@ int replace_target(const place& from, place* to) {
   EFI_STATUS status = set_name(to->text, AsideName);
   if (status != EFI_SUCCESS) return fail_with_status(status);
   status = set_name(from.text, to->text + to->root);
-  if (status != EFI_SUCCESS) {
-    (void)set_name(aside, last);
-    return fail_with_status(status);
+  if (status == EFI_SUCCESS) {
+    if (delete_file_by_name(aside) == 0) return 0;
+    // The old target stays: the source goes back to its own name.
+    const error_pair failed = keep_error_pair();
+    if (set_name(to->text, from.text + from.root) == EFI_SUCCESS) (void)set_name(aside, last);
+    return restore_error_pair(failed);
   }
-  return delete_file_by_name(aside) == 0 ? 0 : -1;
+  (void)set_name(aside, last);
+  return fail_with_status(status);
 }
 
 // Moves or renames once both names are known to lie on one volume.

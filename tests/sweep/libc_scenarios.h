@@ -219,5 +219,7 @@ extern const Scenario CloseAtExit;
 extern const Scenario MallocFirstBlocks;
 extern const Scenario ReallocDoubling;
 extern const Scenario StreamWriteRead;
+extern const Scenario RenameOverFile;
+extern const Scenario MkdirReadOnly;
 
 }  // namespace rt::libc_sweep

@@ -4,13 +4,7 @@
 
 #include <sys/types.h>
 
-#ifndef __rt_timespec_defined
-#define __rt_timespec_defined
-struct timespec {
-  time_t tv_sec;
-  long tv_nsec;
-};
-#endif
+#include <sys/_timespec.h>
 
 #ifdef __cplusplus
 extern "C" {
