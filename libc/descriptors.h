@@ -71,6 +71,10 @@ __attribute__((always_inline)) inline int widen_name_into_scratch(const char* na
 }
 // Every '/' becomes '\', in place.
 VOID convert_separators(CHAR16* name);
+// A converted name that ends in a separator names a directory: the separators
+// go, in place, but a root ("\\", "fs0:\\") keeps its own. TRUE when the name
+// had such an ending.
+BOOLEAN strip_directory_ending(CHAR16* name);
 // 0, or the errno for a converted name that FAT cannot hold as written:
 // EINVAL for a control character, one of " * : < > ? | after the mapping's
 // name, or a component ending in a dot or a space (FAT would drop them, and

@@ -16,19 +16,6 @@ constexpr UINT64 CreateMode = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FIL
 constexpr mode_t PermissionBits = 0777;
 constinit mode_t creation_mask = 022;
 
-// Drops the separators that end the name (a root's own stays) and says whether
-// there were any: such a name must be a directory.
-bool strip_final_separators(CHAR16* name) {
-  UINTN length = StrLen16(name);
-  bool stripped = false;
-  while (length > 1 && name[length - 1] == u'\\' && name[length - 2] != u':' &&
-         name[length - 2] != u'\\') {
-    name[--length] = 0;
-    stripped = true;
-  }
-  return stripped;
-}
-
 // The open file's attributes with the read-only bit as mode asks.
 int set_read_only(SHELL_FILE_HANDLE handle, mode_t mode) {
   EFI_FILE_INFO* info = FileOpTable.GetFileInfo(handle);
@@ -47,7 +34,7 @@ int set_read_only(SHELL_FILE_HANDLE handle, mode_t mode) {
 SHELL_FILE_HANDLE open_for_status(const char* name) {
   CHAR16* wide = const_cast<CHAR16*>(name_in_scratch(name));
   if (wide == nullptr) return nullptr;
-  const bool directory_only = strip_final_separators(wide);
+  const bool directory_only = strip_directory_ending(wide);
   SHELL_FILE_HANDLE handle = nullptr;
   const EFI_STATUS status = OpenByName(wide, &handle, EFI_FILE_MODE_READ, 0);
   if (EFI_ERROR(status)) return fail_with_status(status), nullptr;
@@ -109,7 +96,7 @@ int fchmod(int fd, mode_t mode) {
 int mkdir(const char* name, mode_t mode) {
   CHAR16* wide = const_cast<CHAR16*>(name_in_scratch(name));
   if (wide == nullptr) return -1;
-  (void)strip_final_separators(wide);
+  (void)strip_directory_ending(wide);
   UINT64 attributes = 0;
   EFI_STATUS status = read_attributes(wide, &attributes);
   if (status == EFI_SUCCESS) return fail_with_errno(EEXIST);

@@ -98,18 +98,6 @@ error_pair open_shell_file(const CHAR16* name, int flags, UINT64 mode, VOID** ha
   return NoError;
 }
 
-// A name that ends in a separator names a directory: the separators go, and
-// the open may give nothing else. The root ("\\", "fs0:\\") keeps its own.
-// TRUE when the name had such an ending.
-BOOLEAN strip_directory_ending(CHAR16* name) {
-  UINTN length = StrLen16(name);
-  if (length < 2 || name[length - 1] != u'\\') return FALSE;
-  while (length > 1 && name[length - 1] == u'\\' && name[length - 2] != u':') {
-    name[--length] = 0;
-  }
-  return TRUE;
-}
-
 // The open of a name that ends in a separator: creating a file there is
 // refused at once; a file found there is no directory, and a directory does
 // not open for writing.
@@ -137,6 +125,15 @@ VOID convert_separators(CHAR16* name) {
   for (; *name != 0; ++name) {
     if (*name == u'/') *name = u'\\';
   }
+}
+
+BOOLEAN strip_directory_ending(CHAR16* name) {
+  UINTN length = StrLen16(name);
+  if (length < 2 || name[length - 1] != u'\\') return FALSE;
+  while (length > 1 && name[length - 1] == u'\\' && name[length - 2] != u':') {
+    name[--length] = 0;
+  }
+  return TRUE;
 }
 
 namespace {
