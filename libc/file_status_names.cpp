@@ -32,7 +32,7 @@ int set_read_only(SHELL_FILE_HANDLE handle, mode_t mode) {
 
 // The read-only open of a name for the calls that only look or change attributes.
 SHELL_FILE_HANDLE open_for_status(const char* name) {
-  CHAR16* wide = const_cast<CHAR16*>(name_in_scratch(name));
+  CHAR16* wide = name_in_scratch(name);
   if (wide == nullptr) return nullptr;
   const bool directory_only = strip_directory_ending(wide);
   SHELL_FILE_HANDLE handle = nullptr;
@@ -46,7 +46,8 @@ SHELL_FILE_HANDLE open_for_status(const char* name) {
 }
 
 // The directory the name lies in must exist before anything is made: the
-// legacy shell's walk would make the missing ones. 0, or the errno.
+// legacy shell's walk would make the missing ones. 0, or -1 with the error
+// pair set.
 int parent_refusal(CHAR16* name) {
   UINTN last = 0;
   for (UINTN index = 0; name[index] != 0; ++index) {
@@ -94,7 +95,7 @@ int fchmod(int fd, mode_t mode) {
 }
 
 int mkdir(const char* name, mode_t mode) {
-  CHAR16* wide = const_cast<CHAR16*>(name_in_scratch(name));
+  CHAR16* wide = name_in_scratch(name);
   if (wide == nullptr) return -1;
   (void)strip_directory_ending(wide);
   UINT64 attributes = 0;

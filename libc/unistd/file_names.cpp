@@ -17,7 +17,7 @@ constexpr UINTN EntrySize = sizeof(EFI_FILE_INFO) + 256 * sizeof(CHAR16);
 
 }  // namespace
 
-const CHAR16* name_in_scratch(const char* name) {
+CHAR16* name_in_scratch(const char* name) {
   clear_efi_status();
   if (name == nullptr || name[0] == '\0') return fail_with_errno(ENOENT), nullptr;
   if (const int unusable = widen_name_into_scratch(name); unusable != 0) {

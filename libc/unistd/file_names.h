@@ -29,7 +29,7 @@ RT_C int rmdir(const char* name);
 // one; null with the error pair set for a name that is empty (ENOENT), does
 // not fit or (under C.UTF-8) is no UTF-8, or that FAT cannot hold as written
 // (fat_name_refusal). No firmware call is made.
-const CHAR16* name_in_scratch(const char* name);
+CHAR16* name_in_scratch(const char* name);
 // The attributes of what the wide name names, through a read-only open; the
 // open's failure otherwise.
 EFI_STATUS read_attributes(const CHAR16* name, UINT64* attributes);
