@@ -75,6 +75,17 @@ __attribute__((always_inline)) inline int widen_name_into_scratch(const char* na
 }
 // Every '/' becomes '\', in place.
 VOID convert_separators(CHAR16* name);
+// A converted name that ends in a separator names a directory: the separators
+// go, in place, but a root ("\\", "fs0:\\") keeps its own. TRUE when the name
+// had such an ending.
+BOOLEAN strip_directory_ending(CHAR16* name);
+// 0, or the errno for a converted name that FAT cannot hold as written:
+// EINVAL for a control character, one of " * : < > ? | after the mapping's
+// name, or a component ending in a dot or a space (FAT would drop them, and
+// the firmware would reach another name); ENAMETOOLONG for a component over
+// 255 units. Open and every other call that takes a name refuse these before
+// any firmware call.
+int fat_name_refusal(const CHAR16* name);
 // Opens the name for reading and writing and deletes it. 0, or -1 with errno
 // and last_efi_status set; ENAMETOOLONG for a name that would not fit the
 // runtime block's wide scratch area.

@@ -1,5 +1,6 @@
 #include "libc/file_status.h"
 
+#include "base/base.h"
 #include "base/firmware.h"
 #include "libc/console_file.h"
 #include "libc/descriptors.h"
@@ -43,16 +44,19 @@ int fstat(int fd, struct stat* status) {
   return 0;
 }
 
-EFI_STATUS info_to_status(const EFI_FILE_INFO* info, struct stat* status) {
-  if (info == nullptr) return EFI_DEVICE_ERROR;
-  status->st_size = info->FileSize;
-  status->st_physical_size = info->PhysicalSize;
-  status->st_blksize = StatusBlockSize;
-  status->st_creation_time = efi_time_to_seconds(&info->CreateTime);
-  status->st_atime = efi_time_to_seconds(&info->LastAccessTime);
-  status->st_mtime = efi_time_to_seconds(&info->ModificationTime);
+int descriptor_mode(int fd, mode_t* mode) {
+  clear_efi_status();
+  if (!descriptor_is_open(fd)) return fail_with_errno(EBADF);
+  EFI_FILE_INFO* info = read_descriptor_info(fd);
+  if (info == nullptr) return fail_with_status(EFI_DEVICE_ERROR);
+  *mode = attributes_to_mode(info->Attribute);
+  (void)PoolFree(info);
+  clear_error_pair();
+  return 0;
+}
 
-  UINT32 attributes = static_cast<UINT32>(info->Attribute);
+mode_t attributes_to_mode(UINT64 attribute) {
+  const auto attributes = static_cast<UINT32>(attribute);
   // Attribute bits above bit 11 fall off the top.
   UINT32 mode = (attributes << StatusAttributeShift) | StatusReadExecute;
   if ((attributes & EFI_FILE_DIRECTORY) != 0) {
@@ -61,7 +65,40 @@ EFI_STATUS info_to_status(const EFI_FILE_INFO* info, struct stat* status) {
     mode |= S_IFREG;
     if ((attributes & EFI_FILE_READ_ONLY) == 0) mode |= StatusWrite;
   }
-  status->st_mode = mode;
+  return mode;
+}
+
+// FNV-1a over the name, ASCII case folded as FAT finds names, and the
+// creation time's bytes: an entry's number for as long as it keeps both.
+ino_t entry_number(const EFI_FILE_INFO* info) {
+  UINT64 hash = 0xCBF29CE484222325ull;
+  for (const CHAR16* unit = info->FileName; *unit != 0; ++unit) {
+    hash = (hash ^ (*unit >= u'a' && *unit <= u'z' ? *unit - 32u : *unit)) * 0x100000001B3ull;
+  }
+  const auto* bytes = reinterpret_cast<const UINT8*>(&info->CreateTime);
+  for (UINTN index = 0; index < sizeof(EFI_TIME); ++index) hash = (hash ^ bytes[index]) * 0x100000001B3ull;
+  return hash == 0 ? 1 : hash;
+}
+
+EFI_STATUS info_to_status(const EFI_FILE_INFO* info, struct stat* status) {
+  if (info == nullptr) return EFI_DEVICE_ERROR;
+  ZeroMem(status, sizeof(*status));
+  status->st_ino = entry_number(info);
+  status->st_nlink = 1;
+  status->st_size = static_cast<off_t>(info->FileSize);
+  status->st_blksize = StatusBlockSize;
+  status->st_blocks = static_cast<blkcnt_t>((info->PhysicalSize + StatusBlockSize - 1) / StatusBlockSize);
+  // CreateTime, LastAccessTime and ModificationTime lie one after another, as
+  // st_birthtim, st_atim and st_mtim do.
+  struct timespec* times = &status->st_birthtim;
+  for (UINTN index = 0; index < 3; ++index) {
+    const EFI_TIME* time = &info->CreateTime + index;
+    times[index].tv_sec = efi_time_to_seconds(time);
+    times[index].tv_nsec = time->Nanosecond < 1000000000u ? static_cast<long>(time->Nanosecond) : 0;
+  }
+  status->st_ctim = status->st_mtim;
+
+  status->st_mode = attributes_to_mode(info->Attribute);
   return EFI_SUCCESS;
 }
 

@@ -98,18 +98,6 @@ error_pair open_shell_file(const CHAR16* name, int flags, UINT64 mode, VOID** ha
   return NoError;
 }
 
-// A name that ends in a separator names a directory: the separators go, and
-// the open may give nothing else. The root ("\\", "fs0:\\") keeps its own.
-// TRUE when the name had such an ending.
-BOOLEAN strip_directory_ending(CHAR16* name) {
-  UINTN length = StrLen16(name);
-  if (length < 2 || name[length - 1] != u'\\') return FALSE;
-  while (length > 1 && name[length - 1] == u'\\' && name[length - 2] != u':') {
-    name[--length] = 0;
-  }
-  return TRUE;
-}
-
 // The open of a name that ends in a separator: creating a file there is
 // refused at once; a file found there is no directory, and a directory does
 // not open for writing.
@@ -139,6 +127,57 @@ VOID convert_separators(CHAR16* name) {
   }
 }
 
+BOOLEAN strip_directory_ending(CHAR16* name) {
+  UINTN length = StrLen16(name);
+  if (length < 2 || name[length - 1] != u'\\') return FALSE;
+  while (length > 1 && name[length - 1] == u'\\' && name[length - 2] != u':') {
+    name[--length] = 0;
+  }
+  return TRUE;
+}
+
+namespace {
+
+constexpr UINTN LongestComponent = 255;
+
+// A unit that no FAT long name holds: the controls, the shell's wildcards and
+// the characters FAT reserves.
+bool forbidden_unit(CHAR16 unit) {
+  switch (unit) {
+    case u'"': case u'*': case u':': case u'<': case u'>': case u'?': case u'|':
+      return true;
+    default:
+      return unit < 0x20;
+  }
+}
+
+// A component ending in a dot or a space is stored without them, another name.
+bool component_changes(const CHAR16* start, UINTN length) {
+  if (length == 0 || (length <= 2 && start[0] == u'.' && start[length - 1] == u'.')) return false;
+  return start[length - 1] == u'.' || start[length - 1] == u' ';
+}
+
+}  // namespace
+
+int fat_name_refusal(const CHAR16* name) {
+  const CHAR16* start = name;
+  for (const CHAR16* at = name; *at != 0 && *at != u'\\'; ++at) {
+    if (*at == u':') start = at + 1;  // the mapping's name ends here
+  }
+  for (;;) {
+    const CHAR16* end = start;
+    while (*end != 0 && *end != u'\\') {
+      if (forbidden_unit(*end)) return EINVAL;
+      ++end;
+    }
+    const UINTN length = static_cast<UINTN>(end - start);
+    if (length > LongestComponent) return ENAMETOOLONG;
+    if (component_changes(start, length)) return EINVAL;
+    if (*end == 0) return 0;
+    start = end + 1;
+  }
+}
+
 int delete_file_by_name(CHAR16* name) {
   clear_efi_status();
   if (!wide_name_fits_scratch(name)) return fail_with_errno(ENAMETOOLONG);
@@ -156,6 +195,7 @@ int open(const char* name, int flags, ...) {
   if (unusable != 0) return fail_with_errno(unusable);
   CHAR16* wide_name = runtime_block->wide_scratch;
   convert_separators(wide_name);
+  if (const int refusal = fat_name_refusal(wide_name); refusal != 0) return fail_with_errno(refusal);
   const bool console = is_console_name(wide_name);
   const bool names_directory = !console && strip_directory_ending(wide_name);
   const UINT64 mode = open_mode_of(flags);

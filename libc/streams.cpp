@@ -167,14 +167,14 @@ int open_for_stream(FILE* stream, const char* name, int open_flags, held_descrip
 // For the 'f' letter: whether fd is a regular file. When it is not, or its
 // status cannot be read, fd is closed and the error pair says why.
 bool keep_if_regular(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) != 0) {
+  mode_t mode = 0;
+  if (descriptor_mode(fd, &mode) != 0) {
     const error_pair failed = keep_error_pair();
     close(fd);
     (void)restore_error_pair(failed);
     return false;
   }
-  if ((status.st_mode & S_IFMT) == S_IFREG) return true;
+  if ((mode & S_IFMT) == S_IFREG) return true;
   close(fd);
   (void)fail_with_errno(EFTYPE);
   return false;

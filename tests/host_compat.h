@@ -18,6 +18,14 @@
 #undef S_IFMT
 #undef S_IFDIR
 #undef S_IFREG
+#undef S_IFIFO
+#undef S_IFCHR
+#undef S_IFBLK
+#undef S_IFLNK
+#undef S_IFSOCK
+#undef S_IWUSR
+#undef S_IWGRP
+#undef S_IWOTH
 #undef st_atime
 #undef st_mtime
 #undef st_ctime

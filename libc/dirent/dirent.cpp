@@ -6,6 +6,7 @@
 #include "libc/console_utf8.h"
 #include "libc/descriptors.h"
 #include "libc/error_pair.h"
+#include "libc/file_status.h"
 #include "libc/stdlib/malloc.h"
 #include "shell/file_ops.h"
 
@@ -14,25 +15,6 @@ namespace {
 
 // A record with room for any FAT name; a longer one grows it.
 constexpr UINTN FirstRecordSize = EFI_FILE_INFO_HEADER_SIZE + 256 * sizeof(CHAR16);
-
-constexpr UINT64 HashStart = 0xCBF29CE484222325;  // FNV-1a, 64 bits
-constexpr UINT64 HashFactor = 0x100000001B3;
-
-// Names compare without regard to ASCII case on FAT, so they hash that way.
-UINT64 hash_name(UINT64 hash, const CHAR16* name) {
-  for (; *name != 0; ++name) {
-    const CHAR16 unit = *name >= u'a' && *name <= u'z' ? CHAR16(*name - 0x20) : *name;
-    hash = (hash ^ (unit & 0xFF)) * HashFactor;
-    hash = (hash ^ (unit >> 8)) * HashFactor;
-  }
-  return hash;
-}
-
-UINT64 hash_time(UINT64 hash, const EFI_TIME& time) {
-  const auto* bytes = reinterpret_cast<const UINT8*>(&time);
-  for (UINTN index = 0; index < sizeof(time); ++index) hash = (hash ^ bytes[index]) * HashFactor;
-  return hash;
-}
 
 bool is_dot(const CHAR16* name) { return name[0] == u'.' && name[1] == 0; }
 
@@ -53,11 +35,11 @@ bool narrow_name(const CHAR16* name, char* destination) {
   return true;
 }
 
-int give_entry(DIR* stream, const CHAR16* name, bool directory, struct dirent** entry) {
+int give_entry(DIR* stream, const CHAR16* name, bool directory, ino_t number,
+               struct dirent** entry) {
   struct dirent* given = &stream->entry;
   if (!narrow_name(name, given->d_name)) return fail_with_errno(ENAMETOOLONG), ENAMETOOLONG;
-  const UINT64 number = hash_name(stream->seed, name);
-  given->d_ino = number == 0 ? 1 : number;
+  given->d_ino = number;
   given->d_type = directory ? DT_DIR : DT_REG;
   *entry = given;
   return 0;
@@ -115,19 +97,19 @@ bool stream_is_usable(const DIR* stream) {
          runtime_block->descriptors[stream->fd].handle == stream->handle;
 }
 
-// The directory's own information: whether it is one, and the seed of its
-// entries' numbers. EFI_NOT_FOUND for a file.
-EFI_STATUS read_directory_seed(SHELL_FILE_HANDLE handle, UINT64* seed) {
+// The directory's own information: whether it is one, and its number, which
+// "." has. EFI_NOT_FOUND for a file.
+EFI_STATUS read_directory_number(SHELL_FILE_HANDLE handle, ino_t* number) {
   EFI_FILE_INFO* info = FileOpTable.GetFileInfo(handle);
   if (info == nullptr) return EFI_DEVICE_ERROR;
   const bool directory = (info->Attribute & EFI_FILE_DIRECTORY) != 0;
-  *seed = hash_time(hash_name(HashStart, info->FileName), info->CreateTime);
+  *number = entry_number(info);
   (void)PoolFree(info);
   return directory ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 // A stream over the open directory handle; null with the error pair set.
-DIR* make_stream(int fd, UINT64 seed) {
+DIR* make_stream(int fd, ino_t number) {
   auto* stream = static_cast<DIR*>(malloc(sizeof(DIR)));
   auto* record = static_cast<EFI_FILE_INFO*>(malloc(FirstRecordSize));
   if (stream == nullptr || record == nullptr) {
@@ -138,7 +120,7 @@ DIR* make_stream(int fd, UINT64 seed) {
   ZeroMem(stream, sizeof(DIR));
   stream->fd = fd;
   stream->handle = runtime_block->descriptors[fd].handle;
-  stream->seed = seed;
+  stream->number = number;
   stream->record = record;
   stream->record_size = FirstRecordSize;
   return stream;
@@ -150,15 +132,15 @@ DIR* fdopendir(int fd) {
   clear_efi_status();
   if (!descriptor_is_open(fd)) return fail_with_errno(EBADF), nullptr;
   if (descriptor_is_console(fd)) return fail_with_errno(ENOTDIR), nullptr;
-  UINT64 seed = 0;
+  ino_t number = 0;
   const auto handle = static_cast<SHELL_FILE_HANDLE>(runtime_block->descriptors[fd].handle);
-  const EFI_STATUS status = read_directory_seed(handle, &seed);
+  const EFI_STATUS status = read_directory_number(handle, &number);
   if (status == EFI_NOT_FOUND) return fail_with_errno(ENOTDIR), nullptr;
   if (status != EFI_SUCCESS) return fail_with_status(status), nullptr;
   // The stream reads from the start, wherever the descriptor was.
   const EFI_STATUS rewound = FileOpTable.SetFilePosition(handle, 0);
   if (rewound != EFI_SUCCESS) return fail_with_status(rewound), nullptr;
-  return make_stream(fd, seed);
+  return make_stream(fd, number);
 }
 
 DIR* opendir(const char* name) {
@@ -183,7 +165,8 @@ int read_directory_entry(DIR* stream, struct dirent** entry) {
   if (stream->dots_left > 0) {
     const CHAR16* name = stream->dots_left == 2 ? u"." : u"..";
     --stream->dots_left;
-    return give_entry(stream, name, true, entry);
+    // Where the library gives the dots (the root), ".." is the root too.
+    return give_entry(stream, name, true, stream->number, entry);
   }
   if (!stream->holding) {
     if (const int error = read_next_record(stream); error != 0) return error;
@@ -191,8 +174,9 @@ int read_directory_entry(DIR* stream, struct dirent** entry) {
   }
   stream->holding = false;
   const EFI_FILE_INFO* record = stream->record;
+  const ino_t number = is_dot(record->FileName) ? stream->number : entry_number(record);
   return give_entry(stream, record->FileName, (record->Attribute & EFI_FILE_DIRECTORY) != 0,
-                    entry);
+                    number, entry);
 }
 
 struct dirent* readdir(DIR* stream) {

@@ -11,9 +11,9 @@
 //   a unit up to U+00FF is that byte, so that open finds the name again, and
 //   one above it, which no byte holds, becomes '?', which FAT refuses in a
 //   name: the entry is listed, and no open of its d_name reaches another file.
-// - d_ino is a hash of the directory's own name and creation time and of the
-//   entry's name without regard to ASCII case (FAT has no serial numbers): the
-//   same for an entry in every read and every run until it is renamed, never 0.
+// - d_ino is the entry's st_ino (entry_number, libc/file_status.h: FAT has no
+//   serial numbers), the same in every read and run while the entry keeps its
+//   name and creation time; "." has its directory's, and so has ".." at the root.
 // - d_type is DT_DIR or DT_REG.
 #pragma once
 
@@ -44,7 +44,7 @@ static_assert(sizeof(struct dirent) == 776, "the layout of <dirent.h>");
 struct DIR {
   int fd;
   VOID* handle;             // the descriptor's handle when the stream was made
-  UINT64 seed;              // the directory's part of every d_ino
+  UINT64 number;            // the directory's own st_ino, which "." has
   EFI_FILE_INFO* record;
   UINTN record_size;
   UINT32 dots_left;         // "." and ".." still to give before the held record

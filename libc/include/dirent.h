@@ -2,9 +2,8 @@
    Every directory lists "." and ".." first, the root too. d_name is in the
    program's characters: UTF-8 under C.UTF-8; in the "C" locale a character up
    to U+00FF is its byte and one above becomes '?', which FAT refuses in a
-   name. d_ino is a hash of the directory and the entry's name (FAT has no
-   serial numbers), the same in every run until the entry is renamed; d_type
-   is DT_DIR or DT_REG. */
+   name. d_ino is the entry's st_ino (FAT has no serial numbers: a hash of its
+   name and creation time), "." its directory's; d_type is DT_DIR or DT_REG. */
 #ifndef _DIRENT_H
 #define _DIRENT_H
 

@@ -51,6 +51,9 @@ FILE *fopen(const char *name, const char *mode);
 void setbuf(FILE *stream, char *buffer);
 int setvbuf(FILE *stream, char *buffer, int mode, size_t size);
 int remove(const char *name);
+/* Replaces an existing target as POSIX says, within one volume; EXDEV across
+   volumes. U-Boot's file system renames nothing (EACCES). */
+int rename(const char *from, const char *to);
 /* Temporary files are made in the current directory as RTnnnnn.TMP; tmpfile's
    is deleted when closed, at the latest at exit. */
 FILE *tmpfile(void);

@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include <sys/_time_types.h>
+#include <sys/_timespec.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -29,14 +30,6 @@ struct tm {
   int tm_efi_daylight;
   unsigned int tm_nanosecond;
 };
-
-#ifndef __rt_timespec_defined
-#define __rt_timespec_defined
-struct timespec {
-  time_t tv_sec;
-  long tv_nsec;
-};
-#endif
 
 #ifndef __rt_clockid_t_defined
 #define __rt_clockid_t_defined

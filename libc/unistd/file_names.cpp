@@ -15,20 +15,21 @@ constexpr UINT64 ReadWriteMode = EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE;
 // A directory entry's record with room for any FAT name.
 constexpr UINTN EntrySize = sizeof(EFI_FILE_INFO) + 256 * sizeof(CHAR16);
 
-// The name in the wide scratch area, '/' taken as '\'; the error pair is set
-// and null returned for a name that is empty, does not fit, or (under
-// C.UTF-8) is no UTF-8.
-const CHAR16* scratch_name(const char* name) {
+}  // namespace
+
+CHAR16* name_in_scratch(const char* name) {
   clear_efi_status();
   if (name == nullptr || name[0] == '\0') return fail_with_errno(ENOENT), nullptr;
   if (const int unusable = widen_name_into_scratch(name); unusable != 0) {
     return fail_with_errno(unusable), nullptr;
   }
   convert_separators(runtime_block->wide_scratch);
+  if (const int refusal = fat_name_refusal(runtime_block->wide_scratch); refusal != 0) {
+    return fail_with_errno(refusal), nullptr;
+  }
   return runtime_block->wide_scratch;
 }
 
-// The attributes of what the name names, through a read-only open.
 EFI_STATUS read_attributes(const CHAR16* name, UINT64* attributes) {
   SHELL_FILE_HANDLE handle = nullptr;
   const EFI_STATUS status = OpenByName(name, &handle, EFI_FILE_MODE_READ, 0);
@@ -41,12 +42,14 @@ EFI_STATUS read_attributes(const CHAR16* name, UINT64* attributes) {
   return EFI_SUCCESS;
 }
 
+namespace {
+
 bool is_dot_entry(const CHAR16* name) {
   return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
 }
 
-// EFI_SUCCESS with *empty when the directory's entries are "." and ".." at
-// most; the read's failure otherwise.
+}  // namespace
+
 EFI_STATUS directory_is_empty(SHELL_FILE_HANDLE handle, bool* empty) {
   auto* entry = static_cast<EFI_FILE_INFO*>(PoolAllocate(EntrySize));
   if (entry == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -65,6 +68,8 @@ EFI_STATUS directory_is_empty(SHELL_FILE_HANDLE handle, bool* empty) {
   return status;
 }
 
+namespace {
+
 // Deletes the open directory when it is empty; the handle is closed either way.
 int delete_empty_directory(SHELL_FILE_HANDLE handle) {
   bool empty = false;
@@ -81,17 +86,22 @@ int delete_empty_directory(SHELL_FILE_HANDLE handle) {
 
 int access(const char* name, int mode) {
   if ((mode & ~(R_OK | W_OK | X_OK)) != 0) return fail_with_errno(EINVAL);
-  const CHAR16* wide = scratch_name(name);
+  const CHAR16* wide = name_in_scratch(name);
   if (wide == nullptr) return -1;
   UINT64 attributes = 0;
   const EFI_STATUS status = read_attributes(wide, &attributes);
   if (status != EFI_SUCCESS) return fail_with_status(status);
-  if ((mode & W_OK) != 0 && (attributes & EFI_FILE_READ_ONLY) != 0) return fail_with_errno(EACCES);
-  return 0;
+  if ((mode & W_OK) == 0) return 0;
+  if ((attributes & EFI_FILE_READ_ONLY) != 0) return fail_with_errno(EACCES);
+  // Write-protected media show only when asked for writing.
+  SHELL_FILE_HANDLE handle = nullptr;
+  const EFI_STATUS writable = OpenByName(wide, &handle, ReadWriteMode, 0);
+  if (handle != nullptr) (void)FileOpTable.CloseFile(handle);
+  return EFI_ERROR(writable) ? fail_with_status(writable) : 0;
 }
 
 int unlink(const char* name) {
-  const CHAR16* wide = scratch_name(name);
+  const CHAR16* wide = name_in_scratch(name);
   if (wide == nullptr) return -1;
   UINT64 attributes = 0;
   const EFI_STATUS status = read_attributes(wide, &attributes);
@@ -102,7 +112,7 @@ int unlink(const char* name) {
 }
 
 int rmdir(const char* name) {
-  const CHAR16* wide = scratch_name(name);
+  const CHAR16* wide = name_in_scratch(name);
   if (wide == nullptr) return -1;
   UINT64 attributes = 0;
   EFI_STATUS status = read_attributes(wide, &attributes);

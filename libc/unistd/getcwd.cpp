@@ -10,8 +10,6 @@
 
 namespace rt {
 
-namespace {
-
 // The program's own after a chdir, else the shell's.
 const CHAR16* shell_directory() {
   if (program_directory != nullptr) return program_directory;
@@ -19,6 +17,8 @@ const CHAR16* shell_directory() {
   if (ShellContext.ShellProtocol != nullptr) return ShellContext.ShellProtocol->GetCurDir(nullptr);
   return nullptr;
 }
+
+namespace {
 
 // The bytes of the name and the separator that a bare mapping ("FS0:") lacks,
 // the terminator included; 0 for a character the locale cannot write.

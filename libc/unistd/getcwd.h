@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "base/c_names.h"
+#include "uefi/types.h"
 
 namespace rt {
 
@@ -15,5 +16,9 @@ namespace rt {
 // has none (no mapping chosen, no shell), EINVAL for size 0 with a buffer,
 // ERANGE when it does not fit.
 RT_C char* getcwd(char* buffer, size_t size);
+// The current directory's text (the program's own after a chdir, else the
+// shell's: "FS0:" at a root, "FS0:\\EFI"),
+// or null without a shell or a mapping chosen; not to be freed.
+const CHAR16* shell_directory();
 
 }  // namespace rt

@@ -130,7 +130,7 @@ void SizeCheck(int Fd, const char* Label, bool OnVolume) {
   ClearErrors();
   Outcome("result", fstat(Fd, &Info));
   SizeToken(Info);
-  Token(OnVolume ? "~physical=%ld" : "physical=%ld", Info.st_physical_size);
+  Token(OnVolume ? "~physical=%ld" : "physical=%ld", Info.st_blocks * 512);
   ModeToken(Info.st_mode);
   Token("blksize=%d", Info.st_blksize);
   ErrorPair();

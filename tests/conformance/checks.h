@@ -45,6 +45,8 @@ void StreamCalls();
 void StdioCalls();
 void ConsoleCalls();
 void NameCalls();
+void FirmwareRenames();
+void StatByNameCalls();
 void DataCalls();
 void MemoryCalls();
 void TimeCalls();

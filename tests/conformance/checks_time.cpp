@@ -36,10 +36,10 @@ void TimesOf(const char* Label, int Fd, bool Marked) {
   ClearErrors();
   Outcome("result", fstat(Fd, &Info));
   const char* Mark = Marked ? "~" : "";
-  Token("%actime=%ld", Mark, Info.st_creation_time);
+  Token("%actime=%ld", Mark, INT64(Info.st_birthtim.tv_sec));
   // FAT keeps only the date of the last access, and sets it itself.
-  Token(Marked || Fd > 2 ? "~atime=%ld" : "atime=%ld", Info.st_atime);
-  Token("%amtime=%ld", Mark, Info.st_mtime);
+  Token(Marked || Fd > 2 ? "~atime=%ld" : "atime=%ld", INT64(Info.st_atim.tv_sec));
+  Token("%amtime=%ld", Mark, INT64(Info.st_mtim.tv_sec));
   ModeToken(Info.st_mode);
   ZoneTokens();
   ErrorPair();
@@ -147,7 +147,7 @@ void TimeCalls() {
     struct stat Status = {};
     ClearErrors();
     Outcome("result", fstat(Fd, &Status));
-    Token("mtime=%ld", Status.st_mtime);
+    Token("mtime=%ld", INT64(Status.st_mtim.tv_sec));
     ErrorPair();
     End();
     (void)close(Fd);
@@ -228,7 +228,7 @@ void StatusCalls() {
     ClearErrors();
     Outcome("result", fstat(Fd, &Info));
     Token("size=%ld", Info.st_size);
-    Token("physical=%ld", Info.st_physical_size);
+    Token("physical=%ld", Info.st_blocks * 512);
     ModeToken(Info.st_mode);
     Token("blksize=%d", Info.st_blksize);
     ErrorPair();

@@ -47,6 +47,8 @@ int Run(UINTN Argc, CHAR16** Argv) {
     StdioCalls();
     ConsoleCalls();
     NameCalls();
+    FirmwareRenames();
+    StatByNameCalls();
     DataCalls();
     MemoryCalls();
   }

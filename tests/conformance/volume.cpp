@@ -1,5 +1,7 @@
 #include "tests/conformance/volume.h"
 
+#include <stddef.h>
+
 #include "base/base.h"
 #include "base/firmware.h"
 #include "shell/file_ops.h"
@@ -99,6 +101,27 @@ EFI_STATUS SetFileInfoOf(const char* Name, const EFI_TIME* CreateTime, const EFI
   }
   Status = FileOpTable.SetFileInfo(Handle, Info);
   (void)PoolFree(Info);
+  EFI_STATUS Closed = FileOpTable.CloseFile(Handle);
+  return EFI_ERROR(Status) ? Status : Closed;
+}
+
+EFI_STATUS SetFileNameOf(const char* Name, const CHAR16* NewName) {
+  SHELL_FILE_HANDLE Handle = nullptr;
+  EFI_STATUS Status = Open(Name, &Handle, ReadWrite, 0);
+  if (EFI_ERROR(Status)) return Status;
+  EFI_FILE_INFO* Info = FileOpTable.GetFileInfo(Handle);
+  const UINTN Header = offsetof(EFI_FILE_INFO, FileName);
+  const UINTN Size = Header + (StrLen16(NewName) + 1) * sizeof(CHAR16);
+  auto* Renamed = static_cast<EFI_FILE_INFO*>(Info == nullptr ? nullptr : PoolAllocate(Size));
+  Status = Renamed == nullptr ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS;
+  if (Renamed != nullptr) {
+    CopyMem(Renamed, Info, Header);
+    CopyMem(Renamed->FileName, NewName, Size - Header);
+    Renamed->Size = Size;
+    Status = FileOpTable.SetFileInfo(Handle, Renamed);
+    (void)PoolFree(Renamed);
+  }
+  if (Info != nullptr) (void)PoolFree(Info);
   EFI_STATUS Closed = FileOpTable.CloseFile(Handle);
   return EFI_ERROR(Status) ? Status : Closed;
 }

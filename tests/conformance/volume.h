@@ -20,6 +20,9 @@ EFI_STATUS MakeDirectory(const char* Name);
 // Replaces the file's times and attributes (the directory bit is kept).
 EFI_STATUS SetFileInfoOf(const char* Name, const EFI_TIME* Create, const EFI_TIME* Access,
                          const EFI_TIME* Modify, const UINT64* Attribute);
+// Gives the name NewName through SetInfo on a handle opened for reading and
+// writing, NewName passed to the firmware as it is.
+EFI_STATUS SetFileNameOf(const char* Name, const CHAR16* NewName);
 // The file's information record as the shell gives it (pool memory, the caller
 // frees it with PoolFree), or null.
 EFI_FILE_INFO* InfoOf(const char* Name);

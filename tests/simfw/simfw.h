@@ -280,8 +280,10 @@ struct Entry {
 //     buffer, past the size it was given, and reports that many bytes;
 //   - a name with a unit beyond ASCII or a leading dot that another system
 //     wrote (a test helper's file or directory) is not found; its own it finds.
-//   What the tests have not seen (renames and size changes through SetInfo,
-//   the times of directory entries) is as on Ovmf.
+//   - SetInfo refuses every new name (EFI_ACCESS_DENIED), one that differs in
+//     case only too: it renames and moves nothing (seen on the emulator);
+//   What the tests have not seen (size changes through SetInfo, the times of
+//   directory entries) is as on Ovmf.
 enum class FatDriver { Ovmf, UBoot };
 
 struct VolumeOptions {
@@ -318,7 +320,12 @@ class Firmware;
 //   last-access time given to SetInfo is not kept;
 // - SetInfo refuses years before 1980 (EFI_INVALID_PARAMETER), keeps the year it
 //   holds when given 1980, stores 2107 for later years, and keeps modification
-//   times to the even second below.
+//   times to the even second below;
+// - a new name given to SetInfo moves the entry: a name from the volume's root
+//   when it starts with '\\', else from the entry's own directory, "." and
+//   ".." as they come (a bare name stays in the directory); a name ending in
+//   '\\' is EFI_INVALID_PARAMETER, an existing or unreachable target
+//   EFI_ACCESS_DENIED or EFI_NOT_FOUND (seen on the emulator).
 //
 // Test helpers take paths from the volume's root with '\\' or '/' separators;
 // missing parent directories are created.

@@ -8,6 +8,57 @@ namespace sim {
 
 namespace {
 
+// Where a new name puts the entry, as OVMF's driver reads it: a name from the
+// volume's root when it starts with '\\', else from the entry's directory, with
+// "." and ".." taken as they come; a name ending in '\\' is refused. The
+// directories on the way must exist, the last component must be free, and a
+// directory never goes below itself.
+EFI_STATUS NewPlace(Node* Target, std::u16string* Name, Node** Parent) {
+  if (Name->empty()) return EFI_ACCESS_DENIED;
+  if (Name->back() == u'\\') return EFI_INVALID_PARAMETER;
+  Node* At = Target->Parent;
+  if ((*Name)[0] == u'\\') {
+    while (At->Parent != nullptr) At = At->Parent;
+  }
+  std::vector<std::u16string> Parts = SplitPath(*Name);
+  if (Parts.empty()) return EFI_ACCESS_DENIED;
+  for (size_t I = 0; I + 1 < Parts.size(); ++I) {
+    if (Parts[I] == u".") continue;
+    if (Parts[I] == u"..") {
+      if (At->Parent == nullptr) return EFI_NOT_FOUND;
+      At = At->Parent;
+      continue;
+    }
+    At = Child(At, Parts[I]);
+    if (At == nullptr || !At->Directory) return EFI_NOT_FOUND;
+  }
+  const std::u16string& Last = Parts.back();
+  if (Last == u"." || Last == u"..") return EFI_ACCESS_DENIED;
+  for (Node* Up = At; Up != nullptr; Up = Up->Parent) {
+    if (Up == Target) return EFI_ACCESS_DENIED;
+  }
+  Node* Existing = Child(At, Last);
+  if (Existing != nullptr && Existing != Target) return EFI_ACCESS_DENIED;
+  *Name = Last;
+  *Parent = At;
+  return EFI_SUCCESS;
+}
+
+// Gives the entry its new name in its new directory.
+void Move(Node* Target, const std::u16string& Name, Node* Parent) {
+  Target->Name = Name;
+  if (Parent == Target->Parent) return;
+  auto& Siblings = Target->Parent->Children;
+  for (auto Item = Siblings.begin(); Item != Siblings.end(); ++Item) {
+    if (Item->get() != Target) continue;
+    std::shared_ptr<Node> Kept = *Item;
+    Siblings.erase(Item);
+    Parent->Children.push_back(Kept);
+    Target->Parent = Parent;
+    return;
+  }
+}
+
 EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_INFO* Info) {
   FirmwareState& S = St();
   Node* Target = File->Target.get();
@@ -30,7 +81,9 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
   }
   if (!Terminated) return EFI_BAD_BUFFER_SIZE;
   if (Target->Removed) return EFI_DEVICE_ERROR;
-  if (File->Owner->Options().ReadOnly) return EFI_WRITE_PROTECTED;
+  // U-Boot answers new attributes and names on write-protected media as on
+  // any other (seen on the emulator).
+  if (File->Owner->Options().ReadOnly && !UBoot(*File->Owner)) return EFI_WRITE_PROTECTED;
   if ((Info->Attribute & ~EFI_FILE_VALID_ATTR) != 0) return EFI_INVALID_PARAMETER;
   if ((Info->Attribute & EFI_FILE_DIRECTORY) != (Target->Attribute & EFI_FILE_DIRECTORY)) {
     return EFI_ACCESS_DENIED;
@@ -50,6 +103,8 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
                        : UBoot(*File->Owner) ? 0
                                              : DirectorySize(Target, File->Owner->Options());
   bool Resize = Info->FileSize != CurrentSize;
+  // A new size there was never seen; it is taken as refused.
+  if (File->Owner->Options().ReadOnly && Resize) return EFI_WRITE_PROTECTED;
   auto Changes = [&](const EFI_TIME& Given, const EFI_TIME& Held) {
     return !ZeroTime(Given) && !SameTime(Given, Held);
   };
@@ -59,13 +114,12 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
   // A handle opened for reading may change the attributes and nothing else.
   if (!Writable(File) && (Rename || Resize || Retime)) return EFI_ACCESS_DENIED;
   if (Target->Directory && Resize) return EFI_ACCESS_DENIED;
+  // U-Boot's file protocol renames nothing, not even to another case.
+  if (!IsRoot && UBoot(*File->Owner) && Name != Target->Name) return EFI_ACCESS_DENIED;
+  Node* NewParent = Target->Parent;
   if (Rename) {
-    if (Name.empty() || Name.find(u'\\') != std::u16string::npos ||
-        Name.find(u'/') != std::u16string::npos) {
-      return EFI_ACCESS_DENIED;
-    }
-    Node* Existing = Child(Target->Parent, Name);
-    if (Existing != nullptr && Existing != Target) return EFI_ACCESS_DENIED;
+    EFI_STATUS Found = NewPlace(Target, &Name, &NewParent);
+    if (Found != EFI_SUCCESS) return Found;
   }
   if (Resize && Info->FileSize > CurrentSize) {
     UINT64 Capacity = File->Owner->Options().Capacity;
@@ -73,7 +127,7 @@ EFI_STATUS SetFileInformation(OpenFile* File, UINTN BufferSize, const EFI_FILE_I
       return EFI_VOLUME_FULL;
     }
   }
-  if (Rename) Target->Name = Name;
+  if (Rename) Move(Target, Name, NewParent);
   if (Resize) {
     Target->Data.resize(size_t(Info->FileSize), 0);
     Target->ModificationTime = S.Clock;

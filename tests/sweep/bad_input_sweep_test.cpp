@@ -85,7 +85,8 @@ TEST(BadInput, NamesOfEveryLength) {
       std::string Name(Length, 'n');
       for (size_t Index = 0; Index < Length; Index += 9) Name[Index] = 'a' + Index % 26;
       const std::string Where = " (" + std::to_string(Length) + " characters)";
-      const bool Fits = Length < WideScratchLength;
+      // One component: FAT holds 255 units of it (the wide scratch more).
+      const bool Fits = Length <= 255;
       Fence(0x5A5A5A5A);
       Fw.ClearCallLog();
       // A name that is not there: the shell gets it whole, or it is refused.

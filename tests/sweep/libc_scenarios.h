@@ -220,5 +220,7 @@ extern const Scenario MallocFirstBlocks;
 extern const Scenario ReallocDoubling;
 extern const Scenario StreamWriteRead;
 extern const Scenario ReaddirToTheEnd;
+extern const Scenario RenameOverFile;
+extern const Scenario MkdirReadOnly;
 
 }  // namespace rt::libc_sweep

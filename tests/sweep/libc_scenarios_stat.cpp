@@ -73,10 +73,10 @@ const Scenario FstatFile = {
       CheckCResult(R, E, 0, Found);
       Found.ExpectEq(R.Errno, 0, "errno after success");
       Found.ExpectEq(R.Last, EFI_SUCCESS, "last_efi_status after success");
-      Found.ExpectEq(R.Status.st_size, UINT64(10), "size");
+      Found.ExpectEq(R.Status.st_size, INT64(10), "size");
       const INT64 Times[3] = {CivilSeconds(2024, 1, 10, 8, 0, 0), CivilSeconds(2024, 1, 11, 9, 30, 15),
                               CivilSeconds(2024, 2, 12, 23, 59, 59)};
-      const INT64 Got[3] = {R.Status.st_creation_time, R.Status.st_atime, R.Status.st_mtime};
+      const INT64 Got[3] = {R.Status.st_birthtim.tv_sec, R.Status.st_atim.tv_sec, R.Status.st_mtim.tv_sec};
       for (int Index = 0; Index < 3; ++Index) {
         Found.ExpectEq(Got[Index], Times[Index] + (Utc[Index] ? 0 : 18000),
                        "time " + std::to_string(Index));
@@ -110,7 +110,7 @@ const Scenario FstatConsole = {
         Found.Expect(Untouched(R.Status), "the record is untouched");
       } else {
         Found.ExpectEq(R.Errno, 0, "errno after success");
-        Found.ExpectEq(R.Status.st_size, UINT64(1), "size");
+        Found.ExpectEq(R.Status.st_size, INT64(1), "size");
         Found.ExpectEq(R.Status.st_mode, UINT32(0x81FF), "mode");
       }
     },

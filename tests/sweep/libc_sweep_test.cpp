@@ -1,5 +1,5 @@
 // The C library's calls that a program makes first (open, write, fstat, freopen,
-// fflush, tzset, malloc and its kin) under both shell generations, with every allocation and every
+// fflush, tzset, malloc and its kin, rename and mkdir) under both shell generations, with every allocation and every
 // firmware and shell call that the call makes failing in turn, once or from
 // then on. Each scenario (libc_scenarios.h) states what its call must give for
 // each failure: the result, errno and last_efi_status the call gives for it,
@@ -18,7 +18,7 @@ const Scenario* const Scenarios[] = {
     &OpenCreate,   &OpenTruncate,   &WriteFile,     &WriteAppend,       &WriteConsole,
     &WriteConsoleUtf8, &FlushAll,     &FstatFile,     &FstatConsole,      &FreopenRegular,
     &FreopenStdout, &TzsetTwice,    &CloseAtExit,   &MallocFirstBlocks, &ReallocDoubling,
-    &StreamWriteRead, &ReaddirToTheEnd};
+    &StreamWriteRead, &ReaddirToTheEnd, &RenameOverFile, &MkdirReadOnly};
 
 // --- running them -----------------------------------------------------------
 

@@ -235,16 +235,17 @@ TEST_P(DescriptorTest, NamesTooLongForTheScratchArea) {
   INT32* Canary = runtime_block->time_scratch;  // right behind the wide scratch
   for (size_t Index = 0; Index < TmFieldCount; ++Index) Canary[Index] = 0x5A5A5A5A;
 
-  // 511 characters and the terminator fill the area exactly: the shell gets the whole name.
+  // 511 characters and the terminator fill the area exactly: the shell gets the
+  // whole name (in components that FAT can hold).
   std::string Longest(511, 'n');
-  Longest[3] = '/';
+  for (size_t Index : {3u, 200u, 400u}) Longest[Index] = '/';
   Fw.ClearCallLog();
   EXPECT_EQ(open(Longest.c_str(), O_RDONLY), -1);
   EXPECT_EQ(errno, ENOENT);
   std::vector<sim::Call> Named = Fw.Calls(NameCallName());
   ASSERT_EQ(Named.size(), 1u);
   std::string Expected = Longest;
-  Expected[3] = '\\';
+  for (size_t Index : {3u, 200u, 400u}) Expected[Index] = '\\';
   EXPECT_EQ(sim::Narrow(Named[0].Text), Expected);
 
   for (size_t Length : {512u, 513u, 4000u}) {

@@ -11,6 +11,7 @@
 #include "libc_fixture.h"
 #include "libc/console_utf8.h"
 #include "libc/dirent/dirent.h"
+#include "libc/file_status_names.h"
 #include "libc/open.h"
 #include "libc/stdlib/malloc.h"
 
@@ -154,6 +155,14 @@ TEST_P(DirentTest, NumbersAreStableAcrossReadsAndDistinctWithinADirectory) {
     Numbers.insert(First[Index].Number);
   }
   EXPECT_EQ(Numbers.size(), First.size());
+  // An entry's number is what stat gives it; "." is the directory's.
+  for (const Listed& Entry : First) {
+    struct stat Status = {};
+    const std::string Name = Entry.Name == "." ? "tree" : "tree/" + Entry.Name;
+    if (Entry.Name == "..") continue;
+    ASSERT_EQ(stat(Name.c_str(), &Status), 0) << Name;
+    EXPECT_EQ(Status.st_ino, Entry.Number) << Name;
+  }
   DIR* Stream = opendir("tree");
   ASSERT_NE(Stream, nullptr);
   const std::vector<Listed> Before = ReadAll(Stream);

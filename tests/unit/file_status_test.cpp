@@ -46,14 +46,14 @@ TEST_P(FileStatusTest, Consoles) {
     EXPECT_EQ(fstat(Fd, &Record), 0);
     EXPECT_EQ(errno, 0);
     EXPECT_EQ(last_efi_status, EFI_SUCCESS);
-    EXPECT_EQ(Record.st_size, 1u);
-    EXPECT_EQ(Record.st_physical_size, 1u);
+    EXPECT_EQ(Record.st_size, 1);
+    EXPECT_EQ(Record.st_blocks, 1);
     EXPECT_EQ(Record.st_blksize, 512u);
     EXPECT_EQ(Record.st_mode, 0x81FFu);
     EXPECT_EQ(Record.st_mode & S_IFMT, S_IFREG) << "a console counts as a regular file";
-    EXPECT_EQ(Record.st_creation_time, ZeroSeconds);
-    EXPECT_EQ(Record.st_atime, ZeroSeconds);
-    EXPECT_EQ(Record.st_mtime, ZeroSeconds);
+    EXPECT_EQ(Record.st_birthtim.tv_sec, ZeroSeconds);
+    EXPECT_EQ(Record.st_atim.tv_sec, ZeroSeconds);
+    EXPECT_EQ(Record.st_mtim.tv_sec, ZeroSeconds);
     EXPECT_EQ(close(Fd), 0);
   }
 }
@@ -92,8 +92,8 @@ TEST_P(FileStatusTest, ModesOfFilesAndDirectories) {
     sim::Entry Entry = *Vol->Stat("thing");
     EXPECT_EQ(Record.st_size, Entry.FileSize);
     if (!Case.Directory) {
-      EXPECT_EQ(Record.st_size, 12u);
-      EXPECT_EQ(Record.st_physical_size, 512u) << "a whole cluster";
+      EXPECT_EQ(Record.st_size, 12);
+      EXPECT_EQ(Record.st_blocks, 1) << "a whole cluster";
     }
     EXPECT_EQ(close(Fd), 0);
     Vol->Remove("thing");
@@ -129,9 +129,9 @@ TEST_P(FileStatusTest, TimesWithAndWithoutTheTimeZone) {
     Fw.ClearCallLog();
     struct stat Record = Poisoned();
     ASSERT_EQ(fstat(Fd, &Record), 0);
-    EXPECT_EQ(Record.st_creation_time, Case.Create);
-    EXPECT_EQ(Record.st_atime, Case.Access);
-    EXPECT_EQ(Record.st_mtime, Case.Modify);
+    EXPECT_EQ(Record.st_birthtim.tv_sec, Case.Create);
+    EXPECT_EQ(Record.st_atim.tv_sec, Case.Access);
+    EXPECT_EQ(Record.st_mtim.tv_sec, Case.Modify);
     // Each stamp is converted with its own reading of the setting.
     EXPECT_EQ(Fw.CallCount(GetEnvCallName()), 3u);
   }
@@ -146,9 +146,9 @@ TEST_P(FileStatusTest, TimesThatDoNotConvertStayInTheRecord) {
                 sim::MakeTime(2100, 1, 1, 0, 0, 0));
   struct stat Record = Poisoned();
   EXPECT_EQ(fstat(Fd, &Record), 0) << "an unconvertible time does not fail the call";
-  EXPECT_EQ(Record.st_creation_time, -1) << "widened with its sign";
-  EXPECT_EQ(Record.st_atime, 2147483647);
-  EXPECT_EQ(Record.st_mtime, -1);
+  EXPECT_EQ(Record.st_birthtim.tv_sec, -1) << "widened with its sign";
+  EXPECT_EQ(Record.st_atim.tv_sec, 2147483647);
+  EXPECT_EQ(Record.st_mtim.tv_sec, -1);
   EXPECT_EQ(close(Fd), 0);
 }
 
