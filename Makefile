@@ -214,14 +214,16 @@ shellstate: $(ARCHS:%=$(BUILD)/shellstate-%.efi)
 
 # --- the conformance application (test code) ---------------------------------
 # The conformance checks' own main (tests/conformance) on the kit's runtime
-# library: build/conformance-<arch>.efi.
+# library: build/conformance-<arch>.efi. Compiled as the runtime is, for the
+# general registers only, it needs no floating-point set-up, and so also runs
+# in the 32-bit host tests, where the set-up's control registers are out of reach.
 
 .PHONY: conformance
 CONFORMANCE_OBJS := $(patsubst %.cpp,%.o,$(sort $(filter-out %_test.cpp,$(wildcard tests/conformance/*.cpp))))
 
 define conformance_rules
 $(BUILD)/conformance-$(1).efi: $(CONFORMANCE_OBJS:%=$(BUILD)/obj-$(1)/%) $(KIT)/lib/$(1)/rt.lib
-	$(LLD_LINK) $(RT_LDFLAGS) $(RT_APP_LDFLAGS_$(1)) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
+	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
 endef
 $(foreach arch,$(ARCHS),$(eval $(call conformance_rules,$(arch))))
 
