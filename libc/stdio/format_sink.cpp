@@ -258,6 +258,23 @@ constexpr char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two hexadecimal digits of every byte, in both cases: a byte at a time
+// halves the steps of a long number.
+struct HexPairTable {
+  char Upper[512];
+  char Lower[512];
+  constexpr HexPairTable() : Upper(), Lower() {
+    for (int Byte = 0; Byte < 256; ++Byte) {
+      for (int Half = 0; Half < 2; ++Half) {
+        const int Digit = Half == 0 ? Byte >> 4 : Byte & 0xF;
+        Upper[2 * Byte + Half] = "0123456789ABCDEF"[Digit];
+        Lower[2 * Byte + Half] = "0123456789abcdef"[Digit];
+      }
+    }
+  }
+};
+constexpr HexPairTable HexPairs;
+
 // The decimal digits of Value ending before End; returns the first. Nine
 // digits at a time through the 64-by-32 division while the value needs more
 // than 32 bits, so that IA32 calls no division helper.
@@ -292,8 +309,17 @@ char* RadixDigits(char* End, uint64_t Value, char Conversion) {
     return End;
   }
   if (Conversion == 'x' || Conversion == 'X') {
-    const char* Hex = Conversion == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-    do *--End = Hex[Value & 0xF]; while ((Value >>= 4) != 0);
+    const char* Pairs = Conversion == 'x' ? HexPairs.Lower : HexPairs.Upper;
+    for (; Value > 0xFF; Value >>= 8) {
+      End -= 2;
+      __builtin_memcpy(End, Pairs + 2 * (Value & 0xFF), 2);
+    }
+    if (Value > 0xF) {
+      End -= 2;
+      __builtin_memcpy(End, Pairs + 2 * Value, 2);
+    } else {
+      *--End = Pairs[2 * Value + 1];
+    }
     return End;
   }
   return DecimalDigits(End, Value);
@@ -644,7 +670,12 @@ const char* Literal(FormatOutput& Out, const char* Cursor) {
 }  // namespace
 
 int FormatToSink(FormatSink& Sink, const char* Format, va_list* List) {
-  FormatOutput Out = {Sink.Position, Sink.End, Sink, 0, false};
+  // The two pointers are read one by one: the caller has just stored them one
+  // by one, and a single wide load of both (which a vectorising compiler
+  // makes of the copy) waits for those stores to reach the cache.
+  char* Position = Sink.Position;
+  __asm__("" : "+r"(Position));
+  FormatOutput Out = {Position, Sink.End, Sink, 0, false};
   uint64_t Slots[MaxPositions];
   Arguments Args = {List, nullptr, 0, Format, Slots};
   const char* Cursor = Format;
