@@ -59,13 +59,7 @@ void BuildTexts(Texts& T) {
   }
 }
 
-bool ByWrite(const Texts& T) {
-  const int File = open(FileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (File < 0) return false;
-  const bool Whole = write(File, T.File, FileSize) == ssize_t(FileSize);
-  return close(File) == 0 && Whole;
-}
-
+// The file by write() in pieces of Size bytes (one piece: the one write).
 template <size_t Size>
 bool ByWrites(const Texts& T) {
   const int File = open(FileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -144,6 +138,35 @@ bool RunRounds(Way* Ways, int Count, const Texts& T, char* Scratch) {
   return true;
 }
 
+// What one copy of the bytes in memory costs: a stream copies them once more
+// than the one write does. Through a pointer, so that the compiler's own
+// inline copy does not stand in for the library's memcpy.
+UINT64 CopyTime(char* To, const char* From) {
+  UINT64 Times[Rounds];
+  void* (*volatile Copy)(void*, const void*, size_t) = memcpy;
+  for (UINT64& Time : Times) {
+    const UINT64 Start = Cycles();
+    Copy(To, From, FileSize);
+    Time = Cycles() - Start;
+  }
+  return Median(Times);
+}
+
+void Report(Way* Ways, int Count, UINT64 Copy) {
+  printf("Stream output of %u KiB to a file: cycle counter, median of %d rounds; goal: within 1.10 of one write\n",
+         unsigned(FileSize >> 10), Rounds);
+  const UINT64 Base = Median(Ways[0].Times);
+  for (int Index = 0; Index < Count; ++Index) {
+    const UINT64 Time = Median(Ways[Index].Times);
+    const unsigned Hundredths = unsigned((Time * 100 + Base / 2) / Base);
+    const char* Mark = Ways[Index].Goal ? (Hundredths > 110 ? "  MISS" : "") : "  (no goal)";
+    printf("%-22s %12llu  %u.%02u%s\n", Ways[Index].Name, static_cast<unsigned long long>(Time),
+           Hundredths / 100, Hundredths % 100, Mark);
+  }
+  printf("%-22s %12llu        (no goal: memcpy of the bytes)\n", "one copy in memory",
+         static_cast<unsigned long long>(Copy));
+}
+
 }  // namespace
 
 int main(UINTN, CHAR16**) {
@@ -158,33 +181,14 @@ int main(UINTN, CHAR16**) {
   BuildTexts(*T);
   // The goal's three ways, and the firmware's part of a stream's time: the
   // same writes as a file stream's buffer hands over.
-  Way Ways[] = {{"one write", ByWrite, true, {}},
+  Way Ways[] = {{"one write", ByWrites<FileSize>, true, {}},
                 {"fwrite 4 KiB pieces", ByFwrite<4096>, true, {}},
                 {"fputs 64-byte lines", ByFputs, true, {}},
                 {"write 256 KiB pieces", ByWrites<FileStreamBufferSize>, false, {}}};
   constexpr int Count = sizeof(Ways) / sizeof(Ways[0]);
   if (!RunRounds(Ways, Count, *T, Scratch)) return 1;
   (void)remove(FileName);
-  // What one copy of the bytes in memory costs, beside them: a stream copies
-  // them once more than the one write does.
-  UINT64 CopyTimes[Rounds];
-  for (UINT64& Time : CopyTimes) {
-    const UINT64 Start = Cycles();
-    void* (*volatile Copy)(void*, const void*, size_t) = memcpy;
-    Copy(Scratch, File, FileSize);
-    Time = Cycles() - Start;
-  }
-  printf("Stream output of %u KiB to a file: cycle counter, median of %d rounds; goal: within 1.10 of one write\n",
-         unsigned(FileSize >> 10), Rounds);
-  const UINT64 Base = Median(Ways[0].Times);
-  for (Way& W : Ways) {
-    const UINT64 Time = Median(W.Times);
-    const unsigned Hundredths = unsigned((Time * 100 + Base / 2) / Base);
-    printf("%-22s %12llu  %u.%02u%s\n", W.Name, static_cast<unsigned long long>(Time), Hundredths / 100,
-           Hundredths % 100, W.Goal ? (Hundredths > 110 ? "  MISS" : "") : "  (no goal)");
-  }
-  printf("%-22s %12llu        (no goal: memcpy of the bytes)\n", "one copy in memory",
-         static_cast<unsigned long long>(Median(CopyTimes)));
+  Report(Ways, Count, CopyTime(Scratch, File));
   return 0;
 }
 
