@@ -333,6 +333,23 @@ fuzz-run: fuzz-build
 
 fuzz: fuzz-run
 
+# --- the stream output benchmark (make bench) -------------------------------------
+# A file written three ways on the firmware, timed with the cycle counter:
+# build/streambench-<arch>.efi, run by make bench on each firmware
+# (STREAMBENCH_ARCHS, all three by default; about 10 s each).
+
+.PHONY: streambench
+STREAMBENCH_OBJS := bench/emulator/stream_output.o
+STREAMBENCH_ARCHS ?= $(ARCHS)
+
+define streambench_rules
+$(BUILD)/streambench-$(1).efi: $(STREAMBENCH_OBJS:%=$(BUILD)/obj-$(1)/%) $(KIT)/lib/$(1)/rt.lib
+	$(LLD_LINK) $(RT_LDFLAGS) /machine:$(RT_MACHINE_$(1)) /out:$$@ $$^
+endef
+$(foreach arch,$(ARCHS),$(eval $(call streambench_rules,$(arch))))
+
+streambench: $(foreach arch,$(ARCHS),$(BUILD)/streambench-$(arch).efi)
+
 # --- benchmarks -----------------------------------------------------------------
 # Google Benchmark in a 32-bit and a 64-bit build without sanitizers (-O2);
 # the 32-bit one needs Debian's i386 packages, which only this target installs.
@@ -358,6 +375,12 @@ bench:
 	  $(BENCH_CALLGRIND) --callgrind-out-file=$(BUILD)/bench$$bits/callgrind.out \
 	    $(BUILD)/bench$$bits/bench/rt_bench --instructions=$(BUILD)/bench$$bits/callgrind.out \
 	    | tee $(BUILD)/bench$$bits/instructions.txt; \
+	done
+	@$(MAKE) --no-print-directory streambench
+	@set -e; for arch in $(STREAMBENCH_ARCHS); do \
+	  echo; echo "Stream output on $$arch (OVMF or AAVMF in the emulator)"; \
+	  tools/run-in-emulator --arch $$arch --image $(BUILD)/streambench-$$arch.efi --name streambench.efi \
+	    | grep -v '^qemu-system' | tee $(BUILD)/streambench-$$arch.txt; \
 	done
 
 # --- the math library's accuracy --------------------------------------------------

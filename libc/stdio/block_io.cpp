@@ -60,6 +60,15 @@ size_t fread(void* __restrict ptr, size_t size, size_t nmemb, FILE* __restrict s
 size_t fwrite(const void* __restrict ptr, size_t size, size_t nmemb, FILE* __restrict stream) {
   size_t total = 0;
   if (!total_size(size, nmemb, &total) || total == 0) return 0;
+  // A fully buffered stream that is writing and has the room takes the bytes
+  // straight into its buffer, as fputc takes one: short writes are most of a
+  // stream's calls.
+  if ((stream->stream_flags & STREAM_WRITING) != 0 && total <= static_cast<size_t>(stream->write_room)) {
+    memcpy(stream->buffer_position, ptr, total);
+    stream->buffer_position += total;
+    stream->write_room -= static_cast<INT32>(total);
+    return nmemb;
+  }
   return write_bytes(stream, ptr, total) / size;
 }
 

@@ -1,6 +1,7 @@
 #include "libc/stdio/character_io.h"
 
 #include "libc/error_pair.h"
+#include "libc/stdio/block_io.h"
 #include "libc/stdio/stream_buffer.h"
 #include "libc/string/memory_copy.h"
 #include "libc/string/string_length.h"
@@ -71,7 +72,7 @@ int putchar(int c) { return fputc(c, stdout); }
 int fputs(const char* __restrict s, FILE* __restrict stream) {
   const size_t length = strlen(s);
   if (length == 0) return begin_writing(stream) == 0 ? 0 : EOF;
-  return write_bytes(stream, s, length) == length ? 0 : EOF;
+  return fwrite(s, 1, length, stream) == length ? 0 : EOF;
 }
 
 int puts(const char* s) {

@@ -67,16 +67,24 @@ inline void FillShort(char* To, char Character, size_t Count) {
   }
 }
 
+// The sink's position and end are kept here, in the writer itself, and given
+// back to the sink only at a drain and at the end (Finish): every store reads
+// them, and through the sink they would be one more load away.
 struct FormatOutput {
+  char* Position;
+  char* End;
   FormatSink& Sink;
   uint64_t Total;  // everything given, stored or not
   bool Counting;   // the sink takes no more: count only
 
+  size_t Room() const { return size_t(End - Position); }
+  void Finish() { Sink.Position = Position; }
+
   __attribute__((always_inline)) void Write(const char* Text, size_t Count) {
     Total += Count;
-    if (Count <= 16 && Count <= size_t(Sink.End - Sink.Position)) {
-      CopyShort(Sink.Position, Text, Count);
-      Sink.Position += Count;
+    if (Count <= 16 && Count <= Room()) {
+      CopyShort(Position, Text, Count);
+      Position += Count;
       return;
     }
     StoreSlowly(Text, Count, false);
@@ -84,8 +92,8 @@ struct FormatOutput {
 
   __attribute__((always_inline)) void Put(char Character) {
     ++Total;
-    if (Sink.Position < Sink.End) {
-      *Sink.Position++ = Character;
+    if (Position < End) {
+      *Position++ = Character;
       return;
     }
     StoreSlowly(&Character, 1, false);
@@ -93,9 +101,9 @@ struct FormatOutput {
 
   void Fill(char Character, size_t Count) {
     Total += Count;
-    if (Count <= 16 && Count <= size_t(Sink.End - Sink.Position)) {
-      FillShort(Sink.Position, Character, Count);
-      Sink.Position += Count;
+    if (Count <= 16 && Count <= Room()) {
+      FillShort(Position, Character, Count);
+      Position += Count;
       return;
     }
     StoreSlowly(&Character, Count, true);
@@ -106,19 +114,22 @@ struct FormatOutput {
   // Repeat, Count copies of Text's one character.
   __attribute__((noinline)) void StoreSlowly(const char* Text, size_t Count, bool Repeat) {
     while (Count > 0 && !Counting) {
-      const size_t Room = size_t(Sink.End - Sink.Position);
-      if (Room == 0) {
+      const size_t Left = Room();
+      if (Left == 0) {
+        Sink.Position = Position;
         if (!Sink.Drain(Sink)) Counting = true;
+        Position = Sink.Position;
+        End = Sink.End;
         continue;
       }
-      const size_t Piece = Count < Room ? Count : Room;
+      const size_t Piece = Count < Left ? Count : Left;
       if (Repeat) {
-        __builtin_memset(Sink.Position, *Text, Piece);
+        __builtin_memset(Position, *Text, Piece);
       } else {
-        __builtin_memcpy(Sink.Position, Text, Piece);
+        __builtin_memcpy(Position, Text, Piece);
         Text += Piece;
       }
-      Sink.Position += Piece;
+      Position += Piece;
       Count -= Piece;
     }
   }

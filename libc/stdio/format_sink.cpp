@@ -67,21 +67,24 @@ uint64_t ReadArgument(va_list* List, ArgKind Kind) {
 inline constexpr int MaxPositions = 128;
 
 // A format reads its arguments in order until a conversion names a position;
-// from there on they come from slots read ahead from the start of the list,
-// and the conversions without a position go on numbering from where they
-// were, as glibc numbers them.
+// from there on they come from slots by position, and the conversions without
+// a position go on numbering from where they were, as glibc numbers them. The
+// arguments taken in order are kept in their slots as they are taken, so that
+// the switch reads on from where the list is rather than from a copy of its
+// start.
 struct Arguments {
   va_list* List;
   const uint64_t* Slots;  // null: read from List in order
   int Next;               // the position of the last argument taken without one
   const char* Format;     // for the switch to slots: the whole format,
-  va_list* Start;         // the list as it was before any was taken,
   uint64_t* Storage;      // and room for MaxPositions slots
 
   uint64_t Take(ArgKind Kind, int Position) {
     if (Slots == nullptr) {
+      const uint64_t Value = ReadArgument(List, Kind);
+      if (Next < MaxPositions) Storage[Next] = Value;
       ++Next;
-      return ReadArgument(List, Kind);
+      return Value;
     }
     return Slots[(Position != 0 ? Position : ++Next) - 1];
   }
@@ -208,7 +211,7 @@ bool StartsFlags(char Character) { return unsigned(Character - ' ') <= '0' - ' '
 // One conversion from just after its '%'; Cursor ends after its conversion
 // character (or at the terminator that cut it short). A leading number is a
 // position when '$' follows it, and otherwise the width.
-ParseResult ParseSpec(const char*& Cursor, ConversionSpec& Spec, SpecArguments& From) {
+inline __attribute__((always_inline)) ParseResult ParseSpec(const char*& Cursor, ConversionSpec& Spec, SpecArguments& From) {
   Spec.Flags = 0;
   Spec.Width = 0;
   Spec.Precision = -1;
@@ -255,6 +258,23 @@ constexpr char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two hexadecimal digits of every byte, in both cases: a byte at a time
+// halves the steps of a long number.
+struct HexPairTable {
+  char Upper[512];
+  char Lower[512];
+  constexpr HexPairTable() : Upper(), Lower() {
+    for (int Byte = 0; Byte < 256; ++Byte) {
+      for (int Half = 0; Half < 2; ++Half) {
+        const int Digit = Half == 0 ? Byte >> 4 : Byte & 0xF;
+        Upper[2 * Byte + Half] = "0123456789ABCDEF"[Digit];
+        Lower[2 * Byte + Half] = "0123456789abcdef"[Digit];
+      }
+    }
+  }
+};
+constexpr HexPairTable HexPairs;
+
 // The decimal digits of Value ending before End; returns the first. Nine
 // digits at a time through the 64-by-32 division while the value needs more
 // than 32 bits, so that IA32 calls no division helper.
@@ -289,39 +309,104 @@ char* RadixDigits(char* End, uint64_t Value, char Conversion) {
     return End;
   }
   if (Conversion == 'x' || Conversion == 'X') {
-    const char* Hex = Conversion == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-    do *--End = Hex[Value & 0xF]; while ((Value >>= 4) != 0);
+    const char* Pairs = Conversion == 'x' ? HexPairs.Lower : HexPairs.Upper;
+    for (; Value > 0xFF; Value >>= 8) {
+      End -= 2;
+      __builtin_memcpy(End, Pairs + 2 * (Value & 0xFF), 2);
+    }
+    if (Value > 0xF) {
+      End -= 2;
+      __builtin_memcpy(End, Pairs + 2 * Value, 2);
+    } else {
+      *--End = Pairs[2 * Value + 1];
+    }
     return End;
   }
   return DecimalDigits(End, Value);
 }
 
-// A number's parts in the order they are written: sign and prefix, zeros, digits.
+// The digits of Value in the conversion's radix; 0 has one. A decimal count
+// from the bit length, as the digits of 2^n are the first guess and one more
+// at most.
+constexpr uint64_t PowersOfTen[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
+size_t DigitCount(uint64_t Value, char Conversion) {
+  if (Value == 0) return 1;
+  const unsigned Bits = 64 - unsigned(__builtin_clzll(Value));
+  if (Conversion == 'x' || Conversion == 'X') return (Bits + 3) / 4;
+  if (Conversion == 'o') return (Bits + 2) / 3;
+  const unsigned Guess = (Bits * 1233) >> 12;  // 1233 / 4096 is just above log10(2)
+  return Guess + (Value >= PowersOfTen[Guess] ? 1 : 0);
+}
+
+// A number's parts in the order they are written: sign and prefix, zeros,
+// digits (Count of them, of Value in the conversion's radix).
 struct NumberParts {
   char Prefix[3];
   int PrefixCount;
   size_t Zeros;
-  const char* Digits;
-  size_t DigitCount;
+  uint64_t Value;
+  char Conversion;
+  size_t Count;
 };
 
+// Count copies of Character at To.
+inline void FillBytes(char* To, char Character, size_t Count) {
+  if (Count <= 16) {
+    FillShort(To, Character, Count);
+  } else {
+    __builtin_memset(To, Character, Count);
+  }
+}
+
+// The whole field of Length characters straight into the sink, which has room
+// for it: the digits are written in place, last to first, never copied.
+void StoreNumber(FormatOutput& Out, const ConversionSpec& Spec, const NumberParts& Parts, size_t Field) {
+  char* At = Out.Position;
+  Out.Position += Field;
+  Out.Total += Field;
+  const size_t Length = size_t(Parts.PrefixCount) + Parts.Zeros + Parts.Count;
+  const bool Left = (Spec.Flags & FlagMinus) != 0;
+  if (!Left && Field > Length) {
+    FillBytes(At, ' ', Field - Length);
+    At += Field - Length;
+  }
+  for (int Index = 0; Index < Parts.PrefixCount; ++Index) *At++ = Parts.Prefix[Index];
+  FillBytes(At, '0', Parts.Zeros);
+  At += Parts.Zeros + Parts.Count;
+  if (Parts.Count != 0) RadixDigits(At, Parts.Value, Parts.Conversion);
+  if (Left && Field > Length) FillBytes(At, ' ', Field - Length);
+}
+
 void EmitNumber(FormatOutput& Out, const ConversionSpec& Spec, NumberParts& Parts) {
-  size_t Length = size_t(Parts.PrefixCount) + Parts.Zeros + Parts.DigitCount;
+  size_t Length = size_t(Parts.PrefixCount) + Parts.Zeros + Parts.Count;
   if ((Spec.Flags & (FlagZero | FlagMinus)) == FlagZero && Spec.Precision < 0 &&
       size_t(Spec.Width) > Length) {
     Parts.Zeros += Spec.Width - Length;
     Length = Spec.Width;
   }
+  const size_t Field = size_t(Spec.Width) > Length ? size_t(Spec.Width) : Length;
+  if (Field <= Out.Room()) {
+    StoreNumber(Out, Spec, Parts, Field);
+    return;
+  }
+  char Buffer[24];
+  char* const End = Buffer + sizeof(Buffer);
+  RadixDigits(End, Parts.Value, Parts.Conversion);
   Out.PadBefore(Spec, Length);
   if (Parts.PrefixCount != 0) Out.Write(Parts.Prefix, size_t(Parts.PrefixCount));
   if (Parts.Zeros != 0) Out.Fill('0', Parts.Zeros);
-  Out.Write(Parts.Digits, Parts.DigitCount);
+  Out.Write(End - Parts.Count, Parts.Count);
   Out.PadAfter(Spec, Length);
 }
 
 // d i u o x X and p: Raw holds Bits bits of the argument.
 void FormatInteger(FormatOutput& Out, const ConversionSpec& Spec, uint64_t Raw, unsigned Bits) {
-  NumberParts Parts = {{0, 0, 0}, 0, 0, nullptr, 0};
+  NumberParts Parts = {{0, 0, 0}, 0, 0, 0, 0, 0};
   uint64_t Value = Bits == 64 ? Raw : Raw & ((uint64_t(1) << Bits) - 1);
   const bool Pointer = Spec.Conversion == 'p';  // %#x with the sign flags of %d
   const char Conversion = Pointer ? 'x' : Spec.Conversion;
@@ -334,21 +419,19 @@ void FormatInteger(FormatOutput& Out, const ConversionSpec& Spec, uint64_t Raw, 
     const char Sign = Signed < 0 ? '-' : ((Spec.Flags & FlagPlus) != 0 ? '+' : ' ');
     if (Signed < 0 || (Spec.Flags & (FlagPlus | FlagSpace)) != 0) Parts.Prefix[Parts.PrefixCount++] = Sign;
   }
-  char Buffer[24];
-  char* const End = Buffer + sizeof(Buffer);
-  const char* First = RadixDigits(End, Value, Conversion);
-  size_t Count = size_t(End - First);
+  size_t Count = DigitCount(Value, Conversion);
   if (Value == 0 && Spec.Precision == 0) Count = 0;
   if (Spec.Precision > 0 && size_t(Spec.Precision) > Count) Parts.Zeros = Spec.Precision - Count;
   if ((Spec.Flags & FlagHash) != 0 || Pointer) {
-    if (Conversion == 'o' && Parts.Zeros == 0 && (Count == 0 || *First != '0')) Parts.Zeros = 1;
+    if (Conversion == 'o' && Parts.Zeros == 0 && (Count == 0 || Value != 0)) Parts.Zeros = 1;
     if ((Conversion == 'x' || Conversion == 'X') && Value != 0) {
       Parts.Prefix[Parts.PrefixCount++] = '0';
       Parts.Prefix[Parts.PrefixCount++] = Conversion;
     }
   }
-  Parts.Digits = First;
-  Parts.DigitCount = Count;
+  Parts.Value = Value;
+  Parts.Conversion = Conversion;
+  Parts.Count = Count;
   EmitNumber(Out, Spec, Parts);
 }
 
@@ -514,7 +597,7 @@ inline __attribute__((always_inline)) bool IsConversion(char Character) {
   }
 }
 
-bool ReadPositions(const char* Format, va_list* List, uint64_t* Slots);
+bool ReadPositions(const char* Format, va_list* List, uint64_t* Slots, int Taken);
 
 // The item at Cursor, its '%'; Cursor ends after it.
 bool ConvertItem(FormatOutput& Out, const char*& Cursor, Arguments& Args) {
@@ -531,7 +614,7 @@ bool ConvertItem(FormatOutput& Out, const char*& Cursor, Arguments& Args) {
     return true;
   }
   if (Args.Slots == nullptr && (From.Value > 0 || From.Width > 0 || From.Precision > 0)) {
-    if (!ReadPositions(Args.Format, Args.Start, Args.Storage)) {
+    if (!ReadPositions(Args.Format, Args.List, Args.Storage, Args.Next)) {
       errno = EINVAL;
       return false;
     }
@@ -547,8 +630,10 @@ bool ConvertItem(FormatOutput& Out, const char*& Cursor, Arguments& Args) {
 
 // The arguments of a format with positions, read in order of position into
 // Slots, each as the first conversion that names it takes it; a position that
-// none names is read as an int. False for a position past MaxPositions.
-bool ReadPositions(const char* Format, va_list* List, uint64_t* Slots) {
+// none names is read as an int. The first Taken were taken in order before the
+// first position and are in their slots already; List is past them. False for
+// a position past MaxPositions.
+bool ReadPositions(const char* Format, va_list* List, uint64_t* Slots, int Taken) {
   ArgKind Kinds[MaxPositions] = {};
   int Last = 0, Next = 0;
   auto Note = [&](int Position, ArgKind Kind) {
@@ -568,7 +653,7 @@ bool ReadPositions(const char* Format, va_list* List, uint64_t* Slots) {
     const ArgKind Kind = IsConversion(Spec.Conversion) ? KindOf(Spec) : ArgKind::Unused;
     if (Kind != ArgKind::Unused && !Note(From.Value, Kind)) return false;
   }
-  for (int Index = 0; Index < Last; ++Index) {
+  for (int Index = Taken; Index < Last; ++Index) {
     Slots[Index] = ReadArgument(List, Kinds[Index] == ArgKind::Unused ? ArgKind::Int : Kinds[Index]);
   }
   return true;
@@ -585,11 +670,14 @@ const char* Literal(FormatOutput& Out, const char* Cursor) {
 }  // namespace
 
 int FormatToSink(FormatSink& Sink, const char* Format, va_list* List) {
-  FormatOutput Out = {Sink, 0, false};
-  va_list Start;
-  va_copy(Start, *List);
+  // The two pointers are read one by one: the caller has just stored them one
+  // by one, and a single wide load of both (which a vectorising compiler
+  // makes of the copy) waits for those stores to reach the cache.
+  char* Position = Sink.Position;
+  __asm__("" : "+r"(Position));
+  FormatOutput Out = {Position, Sink.End, Sink, 0, false};
   uint64_t Slots[MaxPositions];
-  Arguments Args = {List, nullptr, 0, Format, &Start, Slots};
+  Arguments Args = {List, nullptr, 0, Format, Slots};
   const char* Cursor = Format;
   bool Written = true;
   while (*Cursor != 0 && Written) {
@@ -599,7 +687,7 @@ int FormatToSink(FormatSink& Sink, const char* Format, va_list* List) {
     }
     Written = ConvertItem(Out, Cursor, Args);
   }
-  va_end(Start);
+  Out.Finish();
   if (!Written) return -1;
   if (Out.Total > uint64_t(INT_MAX)) {
     errno = EOVERFLOW;

@@ -19,9 +19,29 @@ struct FormatSink {
 };
 
 // Formats Format with *Arguments (advanced past what it took) into Sink and
-// returns the length of the whole output, stored or not. A length above
+// returns the length of the whole output, stored or not. The list is read as
+// it stands, never copied: a copy reads back the fields that the caller's
+// va_start has just stored, and waiting for those stores cost more than the
+// formatting of a short line. A length above
 // INT_MAX gives -1 with errno EOVERFLOW, a positional format that names more
 // arguments than the formatter keeps -1 with errno EINVAL.
 int FormatToSink(FormatSink& Sink, const char* Format, va_list* Arguments);
+
+// A va_list parameter as a pointer to the list it stands for, to read it
+// without a copy. Where va_list is an array (x86-64's), the parameter is a
+// pointer to the caller's list itself; elsewhere it is the list.
+template <typename T>
+inline constexpr bool IsArray = false;
+template <typename T, size_t N>
+inline constexpr bool IsArray<T[N]> = true;
+
+template <typename Parameter>
+inline va_list* ListOf(Parameter& List) {
+  if constexpr (IsArray<va_list>) {
+    return reinterpret_cast<va_list*>(List);
+  } else {
+    return &List;
+  }
+}
 
 }  // namespace rt

@@ -68,10 +68,7 @@ int vfprintf(FILE* __restrict stream, const char* __restrict format, va_list arg
   if (begin_writing(stream) != 0) return -1;
   StreamSink Out;
   Attach(Out, stream);
-  va_list List;
-  va_copy(List, arg);
-  const int Length = FormatToSink(Out.Sink, format, &List);
-  va_end(List);
+  const int Length = FormatToSink(Out.Sink, format, ListOf(arg));
   if (!Out.Failed && !Hand(Out)) Out.Failed = true;
   if (!Unbuffered(stream) && (stream->stream_flags & STREAM_LINE_BUFFERED) == 0) {
     stream->write_room = stream->buffer_size -

@@ -13,7 +13,7 @@ namespace {
 bool StopStoring(FormatSink&) { return false; }
 
 // Into memory: End keeps one character for the terminator.
-int FormatInto(char* Buffer, size_t Size, const char* Format, va_list Arguments) {
+int FormatInto(char* Buffer, size_t Size, const char* Format, va_list* Arguments) {
   char Ignored;
   if (Size == 0) Buffer = &Ignored;
   // No output longer than INT_MAX succeeds, so the room stops there, and
@@ -23,10 +23,7 @@ int FormatInto(char* Buffer, size_t Size, const char* Format, va_list Arguments)
   if (Room > Left) Room = Left;
   if (Room > size_t(INT_MAX)) Room = size_t(INT_MAX);
   FormatSink Sink = {Buffer, Buffer + Room, StopStoring};
-  va_list List;
-  va_copy(List, Arguments);
-  const int Length = FormatToSink(Sink, Format, &List);
-  va_end(List);
+  const int Length = FormatToSink(Sink, Format, Arguments);
   if (Size != 0) *Sink.Position = 0;
   return Length;
 }
@@ -61,25 +58,25 @@ bool Drain(FormatSink& Sink) {
 }  // namespace
 
 int vsnprintf(char* __restrict s, size_t n, const char* __restrict format, va_list arg) {
-  return FormatInto(s, n, format, arg);
+  return FormatInto(s, n, format, ListOf(arg));
 }
 
 int snprintf(char* __restrict s, size_t n, const char* __restrict format, ...) {
   va_list Arguments;
   va_start(Arguments, format);
-  const int Length = FormatInto(s, n, format, Arguments);
+  const int Length = FormatInto(s, n, format, &Arguments);
   va_end(Arguments);
   return Length;
 }
 
 int vsprintf(char* __restrict s, const char* __restrict format, va_list arg) {
-  return FormatInto(s, SIZE_MAX, format, arg);
+  return FormatInto(s, SIZE_MAX, format, ListOf(arg));
 }
 
 int sprintf(char* __restrict s, const char* __restrict format, ...) {
   va_list Arguments;
   va_start(Arguments, format);
-  const int Length = FormatInto(s, SIZE_MAX, format, Arguments);
+  const int Length = FormatInto(s, SIZE_MAX, format, &Arguments);
   va_end(Arguments);
   return Length;
 }
@@ -89,10 +86,7 @@ int vdprintf(int fildes, const char* __restrict format, va_list ap) {
   Out.Sink = {Out.Buffer, Out.Buffer + sizeof(Out.Buffer), Drain};
   Out.Descriptor = fildes;
   Out.Failed = false;
-  va_list List;
-  va_copy(List, ap);
-  const int Length = FormatToSink(Out.Sink, format, &List);
-  va_end(List);
+  const int Length = FormatToSink(Out.Sink, format, ListOf(ap));
   if (!WriteOut(Out) || Out.Failed) return -1;
   return Length;
 }

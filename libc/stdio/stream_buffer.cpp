@@ -18,14 +18,15 @@ bool fully_buffered(const FILE* stream) {
 // ungetc. A stream on a console is line-buffered unless setvbuf chose.
 VOID set_up_buffer(FILE* stream) {
   if (stream->buffer_base != nullptr) return;
-  if ((stream->stream_flags & STREAM_BUFFERING_SET) == 0 &&
-      descriptor_is_console(stream->file_number)) {
+  const bool console = descriptor_is_console(stream->file_number);
+  if ((stream->stream_flags & STREAM_BUFFERING_SET) == 0 && console) {
     stream->stream_flags |= STREAM_LINE_BUFFERED;
   }
   if ((stream->stream_flags & STREAM_UNBUFFERED) == 0) {
-    stream->buffer_base = static_cast<UINT8*>(PoolAllocate(StreamBufferSize));
+    const INT32 size = console ? StreamBufferSize : FileStreamBufferSize;
+    stream->buffer_base = static_cast<UINT8*>(PoolAllocate(size));
     if (stream->buffer_base != nullptr) {
-      stream->buffer_size = StreamBufferSize;
+      stream->buffer_size = size;
       stream->stream_flags |= STREAM_OWNS_BUFFER;
     }
   }

@@ -9,8 +9,12 @@
 
 namespace rt {
 
-// The size of the buffer that the library gives a stream of its own.
+// The size of the buffer that the library gives a stream of its own: a
+// console's is written out at line ends; a file's is large, as each firmware
+// write costs as much as copying some hundred KiB (make bench's stream
+// output on the emulator).
 inline constexpr INT32 StreamBufferSize = 1024;
+inline constexpr INT32 FileStreamBufferSize = 256 * 1024;
 
 // A record in use; otherwise errno EBADF (the stream was closed).
 bool stream_is_open(const FILE* stream);

@@ -1,8 +1,8 @@
 // Copy and fill, per architecture. Up to eight words are moved by overlapping
 // word accesses from both ends (all loads before any store, so this serves
 // memmove too); up to LongCopy bytes by a word loop; beyond that x86 hands the
-// rest to `rep movsb` / `rep stosb`, which the processor runs in cache-line
-// steps. AArch64 code is built for strict alignment: it moves aligned words when
+// rest to `rep movsq` (by words) / `rep stosb`, which the processor runs in
+// cache-line steps. AArch64 code is built for strict alignment: it moves aligned words when
 // both addresses share their alignment and bytes otherwise.
 #include "libc/string/memory_copy.h"
 
@@ -73,8 +73,18 @@ RT_NO_LIBCALLS void move_backward(unsigned char* to, const unsigned char* from, 
   word::Store(to, head);
 }
 
+// Whole words by the string instruction, then the last bytes: the processor
+// runs `rep movsq` (`movsl` on IA32) in cache-line steps as it runs `movsb`,
+// and an emulator, which takes a string instruction one element at a time,
+// moves a large copy several times faster by words than by bytes.
 inline void copy_string_op(unsigned char* to, const unsigned char* from, size_t length) {
-  __asm__ volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(length) : : "memory");
+  size_t words = length / Bytes;
+#if defined(__x86_64__)
+  __asm__ volatile("rep movsq" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
+#else
+  __asm__ volatile("rep movsl" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
+#endif
+  move_short(to, from, length % Bytes);
 }
 
 // Count to 2 * Count words: Count from each end, all loaded before any is stored.

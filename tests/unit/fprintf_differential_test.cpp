@@ -12,6 +12,7 @@
 #include "libc/stdio/character_io.h"
 #include "libc/stdio/fopen.h"
 #include "libc/stdio/fprintf.h"
+#include "libc/stdio/stream_buffer.h"
 #include "libc/stdio/stream_state.h"
 #include "libc/stdlib/malloc.h"
 
@@ -27,9 +28,12 @@ struct Buffering {
 
 const Buffering Modes[] = {
     {"full", _IOFBF, 0}, {"line", _IOLBF, 0}, {"none", _IONBF, 0}, {"small", _IOFBF, 7}};
-const size_t Prefixes[] = {0, 1, 1000, 1017, 1023, 1024, 1025};
+// Around the end of a file stream's own buffer, and a text and a field each
+// longer than that buffer.
+constexpr size_t Own = FileStreamBufferSize;
+const size_t Prefixes[] = {0, 1, Own - 24, Own - 7, Own - 1, Own, Own + 1};
 
-const std::string Long(3000, 'L');
+const std::string Long(Own + 2000, 'L');
 
 // The same calls through either library's vfprintf; the sum of their results.
 int Sequence(int (*Print)(void*, const char*, va_list), void* Stream) {
@@ -43,7 +47,7 @@ int Sequence(int (*Print)(void*, const char*, va_list), void* Stream) {
   int Total = 0;
   Total += Call("%d|%5.2f|%-8s|%#x|%c\n", -42, 3.14159, "left", 0xBEEF, 'z');
   Total += Call("%s", Long.c_str());
-  Total += Call("[%2000d]", 7);
+  Total += Call("[%*d]", int(Own) + 1000, 7);
   Total += Call("%.3e %g %a\n", 12345.678, 1e-10, 1.0);
   Total += Call("%lld %zu %%\n", -9000000000LL, size_t(77));
   Total += Call("%s\n%s", "two", "lines\n");

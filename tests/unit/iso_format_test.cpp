@@ -276,6 +276,8 @@ TEST(IsoFormat, PositionsAsGlibc) {
   EXPECT_TRUE(SameAsGlibc("%2$lld %1$c %3$p %2$llx", 'q', 1LL << 40, static_cast<void*>(nullptr)));
   EXPECT_TRUE(SameAsGlibc("%1$d %d", 1, 2)) << "glibc numbers the unpositioned ones apart";
   EXPECT_TRUE(SameAsGlibc("%d %2$d", 1, 2));
+  EXPECT_TRUE(SameAsGlibc("%lld %*d %s %5$d %1$lld %4$s %3$d", 1LL << 40, 5, 7, "ab", 9))
+      << "what was taken in order, of every kind, before the first position";
   // More positions than the formatter keeps: refused, never read past.
   errno = 0;
   char Buffer[16];

@@ -17,6 +17,7 @@
 #include "libc/stdio/fprintf.h"
 #include "libc/stdio/getline.h"
 #include "libc/stdio/positioning.h"
+#include "libc/stdio/stream_buffer.h"
 #include "libc/stdio/stream_state.h"
 #include "libc/stdlib/malloc.h"
 
@@ -242,8 +243,8 @@ TEST_P(StdioStreamTest, LargeWritesBypassTheBuffer) {
   ASSERT_NE(Stream, nullptr);
   fputs("12", Stream);
   EXPECT_EQ(Vol->Contents("big.bin"), Text(""));
-  const std::string Big = Pattern(4000);
-  EXPECT_EQ(fwrite(Big.data(), 1000, 4, Stream), 4u);
+  const std::string Big = Pattern((size_t(FileStreamBufferSize) / 1000 + 4) * 1000);
+  EXPECT_EQ(fwrite(Big.data(), 1000, Big.size() / 1000, Stream), Big.size() / 1000);
   EXPECT_EQ(Vol->Contents("big.bin"), Text("12" + Big)) << "written at once, in order";
   EXPECT_EQ(fclose(Stream), 0);
 }
