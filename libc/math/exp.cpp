@@ -86,11 +86,11 @@ T exp_range(T result, T smallest_normal) {
 // power of two goes into the exponent bits. The result is within 0.5 + 2^-6
 // ulp of e^x.
 template <bool Base2>
-[[gnu::always_inline]] inline double fast_exp(double x) {
+[[gnu::always_inline]] inline double fast_exp(double x, double tail = 0) {
   double shifted = x * (Base2 ? 128.0 : ExpScale) + Shift;
   int64_t k = int64_t(to_bits(shifted) - ShiftBits);
   double kd = shifted - Shift;
-  double r = Base2 ? x - kd * 0x1p-7 : (x - kd * ExpLn2High) - kd * ExpLn2Low;
+  double r = Base2 ? x - kd * 0x1p-7 : ((x - kd * ExpLn2High) - kd * ExpLn2Low) + tail;
   double r2 = r * r;
   const double* c = Base2 ? Exp2Series + 1 : ExpSeries;
   double p = (Base2 ? r * Exp2Series[0] : r) + r2 * ((c[0] + r * c[1]) + r2 * (c[2] + r * c[3]));
@@ -110,6 +110,8 @@ template <bool Base2>
 }  // namespace
 
 double exp(double x) { return abs_value(x) < 708 ? fast_exp<false>(x) : exp_outside(x); }
+
+double exp_normal(double x, double tail) { return fast_exp<false>(x, tail); }
 
 float expf(float x) {
   float result;

@@ -24,6 +24,10 @@ struct ExpParts {
 };
 ExpParts exp_parts(double x, double tail);
 
+// e^(x + tail) by the fast path, within 0.5 + 2^-6 ulp, for |x| < 708 and
+// |tail| at most an ulp of x: the result is normal.
+double exp_normal(double x, double tail);
+
 // The parts rounded to double once (twice in the subnormal range, still
 // within one ulp); past the range, infinity and overflow.
 double exp_finish(ExpParts parts);
