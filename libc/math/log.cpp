@@ -172,6 +172,17 @@ double log10(double x) { return logarithm<Base10>(x, InvLn10); }
 float log10f(float x) { return scaled_log(x, InvLn10); }
 long double log10l(long double x) { return log10(double(x)); }
 
+double log_normal(double x, double tail) {
+  DoubleDouble l = fast_log<BaseE>(x);
+  return l.hi + (l.lo + tail / x);
+}
+
+double log_normal_twice(double x) {
+  DoubleDouble l = fast_log<BaseE>(x);
+  DoubleDouble s = fast_two_sum(l.hi, LnOf2High);
+  return s.hi + (s.lo + (l.lo + LnOf2Low));
+}
+
 // log(1 + x): near zero by the series; elsewhere of u = 1 + x rounded, with
 // the rounding error of u, (x - (u - 1)) / u, added as log's slope there.
 double log1p(double x) {
