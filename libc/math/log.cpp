@@ -65,39 +65,40 @@ constexpr LogBase Base2{Log2Table, Log2Of2High, Log2Of2Low, Log2ScaleHigh, Log2S
 constexpr LogBase Base10{Log10Table, Log10Of2High, Log10Of2Low, Log10ScaleHigh, Log10ScaleLow, Log10Series};
 
 // log_b x as hi + lo (lo not yet added) for a normal x > 0, in plain double
-// arithmetic. As log_parts: x = 2^e m, r = m/c' - 1 with 1/c' = LogTable's,
-// r = a + b with a = m_hi/c' - 1 exact (32 by 21 bits) and |b| < 2^-31, held
-// as r_hi + r_lo (exact where a and b cancel, which is near c' = 1, where
+// arithmetic. x = 2^e m, m in [1, 2), c = 1 + i/256 the nearest table point
+// (up to c = 2), 1/c' = LogFastInverse's value near 1/c, r = m/c' - 1 =
+// a + b with a = m_hi/c' - 1 exact (32 by 21 bits) and |b| < 2^-31, held as
+// r_hi + r_lo (exact where a and b cancel, which is near c' = 1, where
 // a + b is exact; elsewhere within 2^-84). Then
 //   log_b x = w + r_hi/ln b + [r_lo/ln b + q(r)],  w = e log_b 2 + T,
 // q = log_b(1 + r) - r/ln b; w is exact (T's high part lies on the grid of
-// 2^-43, as log_b 2's high part does) and w + r_hi/ln b's head is summed
-// exactly (|w| > |r|/ln b unless w is 0, since |r| <= 2^-8/c' + 2^-20 and
-// |w| >= |log_b((1 - 2^-8) c'/c)|); r_hi/ln b is split as r_hi's 26-bit head
+// 2^-43, as log_b 2's high part does; for c = 2 it is that part, so that e
+// = -1, x just below 1, gives w = 0) and w + r_hi/ln b's head is summed
+// exactly (|w| > |r|/ln b unless w is 0, since |r| <= 2^-9/c' + 2^-20 and
+// |w| >= |log_b((1 - 2^-9) c'/c)|); r_hi/ln b is split as r_hi's 26-bit head
 // times the 26-bit high part of 1/ln b (exact) and the rest. What is rounded
-// is then below 2^-58 of the result: the series' truncation 2^-59 of
-// log(1 + r), its rounding 2^-68, lo's sum 2^-68, the tables' parts 2^-96.
-// Near x = 1 (e = 0, c' = 1) every term is relative to r, so that holds
-// there too: the result is within 0.5 + 2^-5 ulp of the exact value.
-template <const LogBase& base>
-[[gnu::always_inline]] inline DoubleDouble fast_log(double x) {
+// is then below 2^-56 of the result: the series' truncation 2^-56.8 of
+// log(1 + r), its rounding 2^-70, lo's sum 2^-70, the tables' parts 2^-96.
+// Near x = 1 (w = 0) every term is relative to r, so that holds there too:
+// the result is within 0.5 + 2^-4 ulp of the exact value. The tail t, if
+// any, is log's slope times t: t/x = t (1/c') 2^-e / (1 + r), to r^2 of it
+// as t (1/c') (1 - r) 2^-e, which near x = 1 (c' = 1) is below 2^-70 of
+// the result, since t is below 2^-53 of x.
+template <const LogBase& base, bool WithTail = false>
+[[gnu::always_inline]] inline DoubleDouble fast_log(double x, double tail = 0) {
   uint64_t bits = to_bits(x);
   int e = int(bits >> 52) - 1023;
   uint64_t fraction = bits & FloatFormat<double>::MantissaMask;
-  int i = int((fraction + (1ull << 44)) >> 45);
+  int i = int((fraction + (1ull << 43)) >> 44);
   double m = from_bits<double>(fraction | (1023ull << 52));
-  if (i == 128) {  // c = 2: as m/2 near 1, so that nothing cancels below 1
-    i = 0;
-    e++;
-    m *= 0.5;
-  }
   double m_hi = from_bits<double>(to_bits(m) & ~((1ull << 21) - 1));
-  double inverse = LogTable[3 * i];
+  double inverse = LogFastInverse[i];
   DoubleDouble r = fast_two_sum(m_hi * inverse - 1.0, (m - m_hi) * inverse);
   double r2 = r.hi * r.hi;
   const double* c = base.series;
-  double q = r2 * ((c[0] + r.hi * c[1]) + r2 * ((c[2] + r.hi * c[3]) + r2 * (c[4] + r.hi * c[5])));
+  double q = r2 * ((c[0] + r.hi * c[1]) + r2 * ((c[2] + r.hi * c[3]) + r2 * c[4]));
   double w = e * base.of2_high + base.table[2 * i];
+  if constexpr (WithTail) r.lo += (tail * inverse) * (1 - r.hi) * from_bits<double>(uint64_t(1023 - e) << 52);
   double lead = r.hi, rest = r.lo;
   if constexpr (base.scale_low != 0) {
     double head = from_bits<double>(to_bits(r.hi) & ~((1ull << 27) - 1));
@@ -173,8 +174,8 @@ float log10f(float x) { return scaled_log(x, InvLn10); }
 long double log10l(long double x) { return log10(double(x)); }
 
 double log_normal(double x, double tail) {
-  DoubleDouble l = fast_log<BaseE>(x);
-  return l.hi + (l.lo + tail / x);
+  DoubleDouble l = fast_log<BaseE, true>(x, tail);
+  return l.hi + l.lo;
 }
 
 double log_normal_twice(double x) {
@@ -191,8 +192,8 @@ double log1p(double x) {
   if (!is_finite(x)) return x;
   if (abs_value(x) < 0x1p-9) return x + log1p_tail(x);
   DoubleDouble u = two_sum(1.0, x);
-  DoubleDouble l = fast_log<BaseE>(u.hi);  // u.hi is normal: x > -1 + 2^-53
-  return l.hi + (l.lo + u.lo / u.hi);
+  DoubleDouble l = fast_log<BaseE, true>(u.hi, u.lo);  // u.hi is normal: x > -1 + 2^-53
+  return l.hi + l.lo;
 }
 
 float log1pf(float x) { return float(log1p(x)); }

@@ -20,8 +20,9 @@ RT_C double log1p(double x);
 RT_C float log1pf(float x);
 RT_C long double log1pl(long double x);
 
-// log(x + tail) by the fast path, within 0.5 + 2^-5 ulp, for a normal x > 0
-// and |tail| at most an ulp of x (log's slope carries it); and log(2x), for
+// log(x + tail) by the fast path, within 0.5 + 2^-4 ulp, for a normal x > 0
+// below 2^1000 and |tail| at most an ulp of x (log's slope carries it); and
+// log(2x), for
 // x >= 2^28, where log 2 is below a twentieth of the result.
 double log_normal(double x, double tail);
 double log_normal_twice(double x);
