@@ -180,14 +180,19 @@ double acosh(double x) {
 float acoshf(float x) { return float(acosh(x)); }
 long double acoshl(long double x) { return acosh(double(x)); }
 
-// atanh a = log((1 + a) / (1 - a)) / 2.
+// atanh a = (log(1 + a) - log(1 - a)) / 2: 1 + a and 1 - a exactly in two
+// parts, and the two logarithms (of opposite signs, so that nothing cancels)
+// each within 2^-56 of itself.
 double atanh(double x) {
   double a = abs_value(x);
   if (is_nan(x)) return x + x;
   if (a < 0x1p-28) return x;
   if (a > 1) return math_domain_error<double>();
   if (a == 1) return math_pole_error<double>(sign_of(x));
-  double result = 0.5 * log_of_parts(dd_divide(two_sum(1.0, a), two_sum(1.0, -a)));
+  DoubleDouble up = fast_two_sum(1.0, a), down = fast_two_sum(1.0, -a);
+  DoubleDouble l_up = log_normal_parts(up.hi, up.lo), l_down = log_normal_parts(down.hi, down.lo);
+  DoubleDouble d = two_sum(l_up.hi, -l_down.hi);
+  double result = 0.5 * (d.hi + (d.lo + (l_up.lo - l_down.lo)));
   return sign_of(x) ? -result : result;
 }
 

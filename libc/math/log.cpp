@@ -173,6 +173,8 @@ double log10(double x) { return logarithm<Base10>(x, InvLn10); }
 float log10f(float x) { return scaled_log(x, InvLn10); }
 long double log10l(long double x) { return log10(double(x)); }
 
+DoubleDouble log_normal_parts(double x, double tail) { return fast_log<BaseE, true>(x, tail); }
+
 double log_normal(double x, double tail) {
   DoubleDouble l = fast_log<BaseE, true>(x, tail);
   return l.hi + l.lo;

@@ -25,6 +25,8 @@ RT_C long double log1pl(long double x);
 // log(2x), for
 // x >= 2^28, where log 2 is below a twentieth of the result.
 double log_normal(double x, double tail);
+// The same unrounded: hi + lo, lo not below hi's ulp, within 2^-56 of it.
+DoubleDouble log_normal_parts(double x, double tail);
 double log_normal_twice(double x);
 
 // log x as hi + lo, to about 2^-68 of it, for finite x > 0.
