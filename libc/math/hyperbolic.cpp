@@ -37,10 +37,12 @@ DoubleDouble exponential(double x) {
 }
 
 // (e^a + sign e^-a) / 2 for 1/4 < a <= 40 in two parts, to about 2^-59 of
-// it: two exponentials cost less than a division in two parts, and e^a's
-// high part is the larger, so that the sum of the high parts is exact.
+// it: both exponentials from one reduction cost less than a division in two
+// parts, and e^a's high part is the larger, so that the sum of the high parts
+// is exact.
 DoubleDouble half_sum_of_exponentials(double a, double sign) {
-  ExpParts up = exp_parts(a, 0), down = exp_parts(-a, 0);
+  ExpParts up, down;
+  exp_pair(a, up, down);
   double up_scale = from_bits<double>(uint64_t(1022 + up.e) << 52);
   double down_scale = sign * from_bits<double>(uint64_t(1022 + down.e) << 52);
   DoubleDouble s = fast_two_sum(up.hi * up_scale, down.hi * down_scale);
@@ -101,13 +103,19 @@ long double coshl(long double x) { return cosh(double(x)); }
 
 namespace {
 
-// tanh a for 1/4 < a <= 22: (E - 1) / (E + 1) with E = e^(2a) in two parts,
-// the difference cancelling at most 1.4 bits.
+// tanh a for 1/4 < a <= 22: 1 - 2/(E + 1) with E = e^(2a) in two parts;
+// 2/(E + 1) = q + rest, rest from the exact residual 2 - q (E + 1) times
+// q/2 (1/(E + 1) to 2^-52 suffices there), below 3/4, so that the
+// difference cancels at most two bits.
 double tanh_of_exponential(double a) {
   DoubleDouble e = exponential(2 * a);
-  DoubleDouble n = two_sum(e.hi, -1.0), d = two_sum(e.hi, 1.0);
-  DoubleDouble t = dd_divide(fast_two_sum(n.hi, n.lo + e.lo), fast_two_sum(d.hi, d.lo + e.lo));
-  return t.hi + t.lo;
+  DoubleDouble d = fast_two_sum(e.hi, 1.0);
+  double d_lo = d.lo + e.lo;
+  double q = 2 / d.hi;
+  DoubleDouble p = two_product(q, d.hi);
+  double rest = (((2 - p.hi) - p.lo) - q * d_lo) * (0.5 * q);
+  DoubleDouble t = fast_two_sum(1.0, -q);
+  return t.hi + (t.lo - rest);
 }
 
 }  // namespace
