@@ -52,10 +52,14 @@ constexpr int biased_exponent(T x) {
   return int((to_bits(x) & ~FloatFormat<T>::SignBit) >> FloatFormat<T>::MantissaBits);
 }
 
-template <class T>
-constexpr T abs_value(T x) {
-  return from_bits<T>(to_bits(x) & ~FloatFormat<T>::SignBit);
-}
+// The sign bit cleared, in the floating-point registers: on IA32 a trip
+// through the integer registers costs a store that a wider load cannot take.
+constexpr double abs_value(double x) { return __builtin_fabs(x); }
+constexpr float abs_value(float x) { return __builtin_fabsf(x); }
+
+// The magnitude of x with the sign of y, there too, and without a branch.
+constexpr double copy_sign(double x, double y) { return __builtin_copysign(x, y); }
+constexpr float copy_sign(float x, float y) { return __builtin_copysignf(x, y); }
 
 template <class T>
 constexpr bool is_nan(T x) {

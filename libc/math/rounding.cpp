@@ -65,9 +65,8 @@ T round_current(T x) {
   constexpr T Big = T(FloatBits<T>(1) << FloatFormat<T>::MantissaBits);
   T magnitude = abs_value(x);
   if (!(magnitude < Big)) return x + 0;  // integral, infinite or NaN (quieted)
-  T big = sign_of(x) ? -Big : Big;
-  T result = (x + big) - big;
-  return from_bits<T>(to_bits(abs_value(result)) | (to_bits(x) & FloatFormat<T>::SignBit));
+  T big = copy_sign(Big, x);
+  return copy_sign((x + big) - big, x);
 }
 
 // An integral value as I; invalid raised and errno EDOM when it does not fit.
