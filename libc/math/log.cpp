@@ -173,6 +173,29 @@ double log10(double x) { return logarithm<Base10>(x, InvLn10); }
 float log10f(float x) { return scaled_log(x, InvLn10); }
 long double log10l(long double x) { return log10(double(x)); }
 
+// As fast_log in base e, with the r^2/2 term exact (r_hi's 26-bit head
+// squared, and head times the rest) and the series to r^7: every term left
+// out or rounded is below 2^-66 of the result, near x = 1 too, where each
+// is relative to r.
+DoubleDouble log_precise(double x) {
+  uint64_t bits = to_bits(x);
+  int e = int(bits >> 52) - 1023;
+  uint64_t fraction = bits & FloatFormat<double>::MantissaMask;
+  int i = int((fraction + (1ull << 43)) >> 44);
+  double m = from_bits<double>(fraction | (1023ull << 52));
+  double m_hi = from_bits<double>(to_bits(m) & ~((1ull << 21) - 1));
+  double inverse = LogFastInverse[i];
+  DoubleDouble r = fast_two_sum(m_hi * inverse - 1.0, (m - m_hi) * inverse);
+  double head = from_bits<double>(to_bits(r.hi) & ~((1ull << 27) - 1)), rest = r.hi - head;
+  double r2 = r.hi * r.hi;
+  const double* c = LnSeriesLong;
+  double q = r2 * r.hi * ((c[0] + r.hi * c[1]) + r2 * ((c[2] + r.hi * c[3]) + r2 * c[4]));
+  DoubleDouble s = fast_two_sum(e * LnOf2High + LnTable[2 * i], r.hi);
+  DoubleDouble u = fast_two_sum(s.hi, -0.5 * (head * head));
+  double lo = (s.lo + u.lo) + (e * LnOf2Low + LnTable[2 * i + 1]) + (r.lo * (1 - r.hi) - head * rest) + q;
+  return {u.hi, lo};
+}
+
 DoubleDouble log_normal_parts(double x, double tail) { return fast_log<BaseE, true>(x, tail); }
 
 double log_normal(double x, double tail) {

@@ -29,6 +29,10 @@ double log_normal(double x, double tail);
 DoubleDouble log_normal_parts(double x, double tail);
 double log_normal_twice(double x);
 
+// log x as hi + lo (lo not below hi's ulp) to 2^-66 of it, for a normal
+// x > 0: pow's logarithm.
+DoubleDouble log_precise(double x);
+
 // log x as hi + lo, to about 2^-68 of it, for finite x > 0.
 DoubleDouble log_parts(double x);
 

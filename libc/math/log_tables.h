@@ -1024,4 +1024,10 @@ inline constexpr double Log10Series[] = {
     -0x1.bcb7b1526e50ep-3, 0x1.287a7636f435fp-3, -0x1.bcb7b1526e50ep-4, 0x1.63c62775250d8p-4, -0x1.287a7636f435fp-4,
 };
 
+// pow's logarithm: log(1 + r) - r + r^2/2 = r^3 (1/3 - r/4 + ... + r^4/7); the
+// first term left out, r^8/8, is below 2^-66 of log(1 + r).
+inline constexpr double LnSeriesLong[] = {
+    0x1.5555555555555p-2, -0x1.0000000000000p-2, 0x1.999999999999ap-3, -0x1.5555555555555p-3, 0x1.2492492492492p-3,
+};
+
 }  // namespace rt
