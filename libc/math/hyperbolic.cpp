@@ -29,13 +29,6 @@ double series(const double (&c)[10], double z) {
   return p;
 }
 
-// e^x for |x| <= 80 in two parts, to about 2^-60 of it.
-DoubleDouble exponential(double x) {
-  ExpParts p = exp_parts(x, 0);
-  double scale = from_bits<double>(uint64_t(1023 + p.e) << 52);
-  return fast_two_sum(p.hi * scale, p.lo * scale);
-}
-
 // (e^a + sign e^-a) / 2 for 1/4 < a <= 40 in two parts, to about 2^-59 of
 // it: both exponentials from one reduction cost less than a division in two
 // parts, and e^a's high part is the larger, so that the sum of the high parts
@@ -108,11 +101,13 @@ namespace {
 // q/2 (1/(E + 1) to 2^-52 suffices there), below 3/4, so that the
 // difference cancels at most two bits.
 double tanh_of_exponential(double a) {
-  DoubleDouble e = exponential(2 * a);
+  ExpParts p2 = exp_parts(2 * a, 0);
+  double scale = from_bits<double>(uint64_t(1023 + p2.e) << 52);
+  DoubleDouble e = fast_two_sum(p2.hi * scale, p2.lo * scale);
   DoubleDouble d = fast_two_sum(e.hi, 1.0);
   double d_lo = d.lo + e.lo;
   double q = 2 / d.hi;
-  DoubleDouble p = two_product(q, d.hi);
+  DoubleDouble p = near_product(q, d.hi);
   double rest = (((2 - p.hi) - p.lo) - q * d_lo) * (0.5 * q);
   DoubleDouble t = fast_two_sum(1.0, -q);
   return t.hi + (t.lo - rest);
