@@ -44,14 +44,15 @@ long double cbrtl(long double x) { return cbrt(double(x)); }
 
 namespace {
 
-// sqrt(a^2 + b^2) for a >= b > 0 of moderate size: the sum of the exact
-// squares in two parts, its root, and the root's correction by the residual.
+// sqrt(a^2 + b^2) for a >= b > 0 of moderate size: the sum of the squares
+// in two parts (to 2^-104), its root, and the root's correction by the
+// residual.
 double moderate_hypot(double a, double b) {
-  DoubleDouble pa = two_product(a, a), pb = two_product(b, b);
-  DoubleDouble s = two_sum(pa.hi, pb.hi);
+  DoubleDouble pa = near_product(a, a), pb = near_product(b, b);
+  DoubleDouble s = fast_two_sum(pa.hi, pb.hi);  // a^2 >= b^2
   double sum_lo = s.lo + pa.lo + pb.lo;
   double h = sqrt(s.hi);
-  DoubleDouble hh = two_product(h, h);
+  DoubleDouble hh = near_product(h, h);
   double residual = ((s.hi - hh.hi) - hh.lo) + sum_lo;
   return h + residual / (2 * h);
 }
