@@ -14,23 +14,31 @@ namespace {
 constexpr DoubleDouble HalfPi{PiOver2High, PiOver2Low};
 constexpr DoubleDouble Pi{PiHigh, PiLow};
 
-// atan t for t in [0, 1]: atan c + atan u, c = i/16 the nearest table
-// point, u = (t - c) / (1 + t c) within 1/32, where the Taylor series to
-// u^13 leaves less than 2^-60 of u.
+// atan t for t in [0, 1] (t.lo at most an ulp of t.hi): atan c + atan u,
+// c = i/16 the nearest table point, u = (t - c) / (1 + t c) within 1/32:
+// t - c exact, 1 + t c to 2^-104, and the quotient with one division, its
+// rest computed to 2^-104 (1/d.hi is near enough 1/d for it). The series of
+// atan u to u^11 leaves u^13/13, below 2^-63 of u; the sum with atan c's high
+// part is exact (|atan c| > |u| but for c = 0). Everything rounded is below
+// 2^-58 of the result.
 DoubleDouble atan_unit(DoubleDouble t) {
   int i = int(t.hi * 16 + 0.5);
+  if (t.hi < (2 * i - 1) * 0.03125) i--;  // the sum rounded up to the next point
   double c = i * 0.0625;
-  DoubleDouble difference = two_sum(t.hi, -c);
-  DoubleDouble n = fast_two_sum(difference.hi, difference.lo + t.lo);
-  DoubleDouble p = two_product(t.hi, c);
-  DoubleDouble d = two_sum(1.0, p.hi);
-  DoubleDouble u = dd_divide(n, fast_two_sum(d.hi, d.lo + p.lo + t.lo * c));
-  double z = u.hi * u.hi;
-  double series = u.hi * z *
+  double n = t.hi - c;  // exact: c/2 <= t <= 2c
+  DoubleDouble p = near_product(t.hi, c);
+  DoubleDouble d = fast_two_sum(1.0, p.hi);
+  double d_lo = d.lo + p.lo + t.lo * c;
+  double inverse = 1 / d.hi;
+  double u = n * inverse;
+  DoubleDouble ud = near_product(u, d.hi);
+  double u_lo = (((n - ud.hi) - ud.lo) + t.lo - u * d_lo) * inverse;
+  double z = u * u;
+  double series = u * z *
                   (-0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 + z * (-0x1.2492492492492p-3 +
-                  z * (0x1.c71c71c71c71cp-4 + z * (-0x1.745d1745d1746p-4 + z * 0x1.3b13b13b13b14p-4)))));
-  DoubleDouble s = two_sum(AtanTable[2 * i], u.hi);
-  return fast_two_sum(s.hi, s.lo + AtanTable[2 * i + 1] + u.lo + series);
+                  z * (0x1.c71c71c71c71cp-4 + z * -0x1.745d1745d1746p-4))));
+  DoubleDouble s = fast_two_sum(AtanTable[2 * i], u);
+  return fast_two_sum(s.hi, s.lo + AtanTable[2 * i + 1] + u_lo + series);
 }
 
 // atan(n / d) for n, d >= 0, not both zero: above one, pi/2 less the atan
