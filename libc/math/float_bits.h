@@ -35,13 +35,27 @@ struct FloatFormat<float> {
 template <class T>
 using FloatBits = typename FloatFormat<T>::Bits;
 
+#if defined(__i386__) && defined(__SSE2__)
+// On IA32 a double's 64 bits pass from a pair of integer registers to the
+// SSE registers through memory, where two 32-bit stores read back as one
+// 64-bit load cannot be forwarded and stall; as vector lanes they stay in
+// registers.
+using Lanes32 = uint32_t __attribute__((vector_size(16)));
+using LanesDouble = double __attribute__((vector_size(16)));
+#endif
+
 template <class T>
 constexpr FloatBits<T> to_bits(T x) {
-  return __builtin_bit_cast(FloatBits<T>, x);
+  return __builtin_bit_cast(FloatBits<T>, x);  // one store, two loads: forwarded
 }
 
 template <class T>
 constexpr T from_bits(FloatBits<T> bits) {
+#if defined(__i386__) && defined(__SSE2__)
+  if constexpr (sizeof(T) == 8) {
+    if (!__builtin_is_constant_evaluated()) return __builtin_bit_cast(LanesDouble, Lanes32{uint32_t(bits), uint32_t(bits >> 32), 0, 0})[0];
+  }
+#endif
   return __builtin_bit_cast(T, bits);
 }
 
