@@ -50,15 +50,29 @@ DoubleDouble atan_ratio(DoubleDouble n, DoubleDouble d) {
 
 double rounded(DoubleDouble a, bool negative) { return negative ? -(a.hi + a.lo) : a.hi + a.lo; }
 
-// sqrt(1 - a^2) for a in [0, 1], in two parts.
-DoubleDouble cosine_of_arcsine(double a) {
-  DoubleDouble square = two_product(a, a);
-  DoubleDouble w = two_sum(1.0, -square.hi);
-  w = fast_two_sum(w.hi, w.lo - square.lo);
-  double s = sqrt(w.hi);
+// asin s - s for |s| <= 1/2: s^3 times the polynomial in s^2 (within 2^-59.8
+// of its function), by Estrin's scheme. It is below s/20, so that its
+// rounding is below a twentieth of an ulp of asin s.
+double asin_tail(double s) {
+  const double* c = AsinCoefficients;
+  double z = s * s, z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+  double low = ((c[0] + z * c[1]) + z2 * (c[2] + z * c[3])) + z4 * ((c[4] + z * c[5]) + z2 * (c[6] + z * c[7]));
+  double high = ((c[8] + z * c[9]) + z2 * (c[10] + z * c[11])) + z4 * (c[12] + z * c[13]);
+  return s * z * (low + z8 * high);
+}
+
+// asin(s.hi + s.lo) - s.hi: the tail, and s.lo times the slope 1 + s^2/2.
+double asin_rest(DoubleDouble s) { return s.lo * (1 + 0.5 * (s.hi * s.hi)) + asin_tail(s.hi); }
+
+// s = sqrt((1 - a)/2) for 1/2 <= a <= 1 in two parts, so that asin a =
+// pi/2 - 2 asin s: 1 - a and its half are exact, and the root's rest comes
+// from the residual w - s^2 (to 2^-104).
+DoubleDouble half_versine_root(double a) {
+  double w = 0.5 * (1 - a);
+  double s = sqrt(w);
   if (s == 0) return {0, 0};
-  DoubleDouble ss = two_product(s, s);
-  return fast_two_sum(s, (((w.hi - ss.hi) - ss.lo) + w.lo) / (2 * s));
+  DoubleDouble square = near_product(s, s);
+  return {s, ((w - square.hi) - square.lo) / (2 * s)};
 }
 
 // The Annex F values of atan2 where y or x is zero, infinite or NaN.
@@ -117,20 +131,34 @@ double asin(double x) {
   double a = abs_value(x);
   if (a > 1) return math_domain_error<double>();
   if (a < 0x1p-27) return x;
-  return rounded(atan_ratio({a, 0}, cosine_of_arcsine(a)), sign_of(x));
+  double result;
+  if (a <= 0.5) {
+    result = a + asin_tail(a);
+  } else {  // pi/2 - 2 asin s: 2s is below pi/2, so that the high parts' difference is exact
+    DoubleDouble s = half_versine_root(a);
+    DoubleDouble h = fast_two_sum(PiOver2High, -2 * s.hi);
+    result = h.hi + (h.lo + (PiOver2Low - 2 * asin_rest(s)));
+  }
+  return sign_of(x) ? -result : result;
 }
 
 float asinf(float x) { return float(asin(x)); }
 long double asinl(long double x) { return asin(double(x)); }
 
+// pi/2 - asin x up to a half, pi/3 or more; beyond, 2 asin s or pi less it.
 double acos(double x) {
   if (is_nan(x)) return x + x;
   double a = abs_value(x);
   if (a > 1) return math_domain_error<double>();
-  if (x == 1) return 0;
-  DoubleDouble angle = atan_ratio(cosine_of_arcsine(a), {a, 0});
-  if (sign_of(x)) angle = dd_add(Pi, dd_negate(angle));
-  return angle.hi + angle.lo;
+  if (a <= 0.5) {
+    DoubleDouble h = fast_two_sum(PiOver2High, -x);
+    return h.hi + (h.lo + (PiOver2Low - (a < 0x1p-27 ? 0 : asin_tail(x))));
+  }
+  DoubleDouble s = half_versine_root(a);
+  double rest = 2 * asin_rest(s);
+  if (x > 0) return 2 * s.hi + rest;
+  DoubleDouble h = fast_two_sum(PiHigh, -2 * s.hi);
+  return h.hi + (h.lo + (PiLow - rest));
 }
 
 float acosf(float x) { return float(acos(x)); }
