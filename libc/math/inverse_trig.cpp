@@ -14,25 +14,29 @@ namespace {
 constexpr DoubleDouble HalfPi{PiOver2High, PiOver2Low};
 constexpr DoubleDouble Pi{PiHigh, PiLow};
 
-// atan t for t in [0, 1] (t.lo at most an ulp of t.hi): atan c + atan u,
-// c = i/16 the nearest table point, u = (t - c) / (1 + t c) within 1/32:
-// t - c exact, 1 + t c to 2^-104, and the quotient with one division, its
-// rest computed to 2^-104 (1/d.hi is near enough 1/d for it). The series of
-// atan u to u^11 leaves u^13/13, below 2^-63 of u; the sum with atan c's high
-// part is exact (|atan c| > |u| but for c = 0). Everything rounded is below
-// 2^-58 of the result.
-DoubleDouble atan_unit(DoubleDouble t) {
-  int i = int(t.hi * 16 + 0.5);
-  if (t.hi < (2 * i - 1) * 0.03125) i--;  // the sum rounded up to the next point
+// atan(n/d) for 0 <= n <= d, both normal or n zero: atan c + atan u, c =
+// i/16 nearest n/d (a rounded quotient may give the next point at the
+// midpoints, moved back below the first, where it would cost exactness), u =
+// (n - c d) / (d + c n) = (n/d - c) / (1 + c n/d), |u| at most 1/32 and a
+// little. c d and c n to 2^-104; n - c d's high part exact (n/(c d) within
+// [3/4, 5/4], or [1/2, 3/2] where c = 1/16 and c d is exact);
+// d + c n summed high part first (d >= c n); the quotient with one division,
+// its rest to 2^-104 (1/den.hi is near enough 1/den for it). The series of
+// atan u to u^11 leaves u^13/13, below 2^-63 of u; the sum with atan c's
+// high part is exact (|atan c| > |u| but for c = 0). Everything rounded is
+// below 2^-58 of the result.
+DoubleDouble atan_of_ratio(double n, double d) {
+  int i = int(n / d * 16 + 0.5);
+  if (n < (2 * i - 1) * 0.03125 * d) i--;  // the quotient rounded up to the next point
   double c = i * 0.0625;
-  double n = t.hi - c;  // exact: c/2 <= t <= 2c
-  DoubleDouble p = near_product(t.hi, c);
-  DoubleDouble d = fast_two_sum(1.0, p.hi);
-  double d_lo = d.lo + p.lo + t.lo * c;
-  double inverse = 1 / d.hi;
-  double u = n * inverse;
-  DoubleDouble ud = near_product(u, d.hi);
-  double u_lo = (((n - ud.hi) - ud.lo) + t.lo - u * d_lo) * inverse;
+  DoubleDouble p = near_product(c, d), q = near_product(c, n);
+  double num = n - p.hi;
+  DoubleDouble den = fast_two_sum(d, q.hi);
+  double den_lo = den.lo + q.lo;
+  double inverse = 1 / den.hi;
+  double u = num * inverse;
+  DoubleDouble ud = near_product(u, den.hi);
+  double u_lo = ((((num - ud.hi) - ud.lo) - p.lo) - u * den_lo) * inverse;
   double z = u * u;
   double series = u * z *
                   (-0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 + z * (-0x1.2492492492492p-3 +
@@ -42,10 +46,13 @@ DoubleDouble atan_unit(DoubleDouble t) {
 }
 
 // atan(n / d) for n, d >= 0, not both zero: above one, pi/2 less the atan
-// of the inverse.
-DoubleDouble atan_ratio(DoubleDouble n, DoubleDouble d) {
-  if (n.hi > d.hi) return dd_add(HalfPi, dd_negate(atan_unit(dd_divide(d, n))));
-  return atan_unit(dd_divide(n, d));
+// of the inverse ratio (at most pi/4, so that the high parts' difference is
+// exact).
+DoubleDouble atan_ratio(double n, double d) {
+  if (n <= d) return atan_of_ratio(n, d);
+  DoubleDouble a = atan_of_ratio(d, n);
+  DoubleDouble s = fast_two_sum(HalfPi.hi, -a.hi);
+  return {s.hi, s.lo + (HalfPi.lo - a.lo)};
 }
 
 double rounded(DoubleDouble a, bool negative) { return negative ? -(a.hi + a.lo) : a.hi + a.lo; }
@@ -102,7 +109,7 @@ double atan(double x) {
   double a = abs_value(x);
   if (a < 0x1p-27) return x;
   if (a > 0x1p60) return sign_of(x) ? -PiOver2High : PiOver2High;
-  return rounded(atan_ratio({a, 0}, {1, 0}), sign_of(x));
+  return rounded(atan_ratio(a, 1), sign_of(x));
 }
 
 float atanf(float x) { return float(atan(x)); }
@@ -118,7 +125,7 @@ double atan2(double y, double x) {
   if (ilogb(ay) + shift < -60 && x > 0) return y / x;
   ay = scalbn(ay, shift);
   ax = scalbn(ax, shift);
-  DoubleDouble angle = ay > 0x1p60 ? HalfPi : atan_ratio({ay, 0}, {ax, 0});
+  DoubleDouble angle = ay > 0x1p60 ? HalfPi : atan_ratio(ay, ax);
   if (sign_of(x)) angle = dd_add(Pi, dd_negate(angle));
   return rounded(angle, sign_of(y));
 }
