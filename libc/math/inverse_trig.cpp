@@ -115,17 +115,23 @@ double atan(double x) {
 float atanf(float x) { return float(atan(x)); }
 long double atanl(long double x) { return atan(double(x)); }
 
-// Both scaled by x's power of two, so that the quotient neither overflows nor
-// underflows where it matters; beyond 2^-60 of x, y/x is all of it.
+// Both within 2^-800 and 2^800 as they are; else scaled by x's power of two,
+// so that the quotient neither overflows nor underflows where it matters.
+// Beyond 2^-60 of x, y/x is all of it; beyond 2^61 times x, pi/2.
 double atan2(double y, double x) {
   double result;
   if (atan2_special(y, x, result)) return result;
-  int shift = -ilogb(x);
   double ay = abs_value(y), ax = abs_value(x);
-  if (ilogb(ay) + shift < -60 && x > 0) return y / x;
-  ay = scalbn(ay, shift);
-  ax = scalbn(ax, shift);
-  DoubleDouble angle = ay > 0x1p60 ? HalfPi : atan_ratio(ay, ax);
+  int ey = biased_exponent(ay), ex = biased_exponent(ax);
+  if (ey < 223 || ey > 1823 || ex < 223 || ex > 1823) {
+    int shift = -ilogb(x);
+    ey = ilogb(ay) + shift;
+    ex = 0;
+    ay = scalbn(ay, shift);
+    ax = scalbn(ax, shift);
+  }
+  if (ey - ex < -61 && x > 0) return y / x;
+  DoubleDouble angle = ey - ex > 61 ? HalfPi : atan_ratio(ay, ax);
   if (sign_of(x)) angle = dd_add(Pi, dd_negate(angle));
   return rounded(angle, sign_of(y));
 }
