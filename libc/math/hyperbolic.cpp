@@ -144,7 +144,7 @@ double log_of_parts(DoubleDouble w) { return log_normal(w.hi, w.lo); }
 DoubleDouble dd_sqrt(DoubleDouble w) {
   double s = sqrt(w.hi);
   if (s == 0) return {0, 0};
-  DoubleDouble ss = two_product(s, s);
+  DoubleDouble ss = near_product(s, s);
   return fast_two_sum(s, (((w.hi - ss.hi) - ss.lo) + w.lo) / (2 * s));
 }
 
@@ -159,10 +159,11 @@ double asinh(double x) {
   if (a > 0x1p28) {  // log(2a): 1 beside a^2 is below its ulp
     result = log_normal_twice(a);
   } else {
-    DoubleDouble square = two_product(a, a);
+    DoubleDouble square = near_product(a, a);
     DoubleDouble s = two_sum(square.hi, 1.0);
     DoubleDouble root = dd_sqrt(fast_two_sum(s.hi, s.lo + square.lo));
-    result = log_of_parts(dd_add({a, 0}, root));
+    DoubleDouble w = fast_two_sum(root.hi, a);  // the root is the larger
+    result = log_of_parts({w.hi, w.lo + root.lo});
   }
   return sign_of(x) ? -result : result;
 }
@@ -176,8 +177,11 @@ double acosh(double x) {
   if (x < 1) return math_domain_error<double>();
   if (x == 1) return 0;
   if (x > 0x1p28) return x == __builtin_inf() ? x : log_normal_twice(x);
-  DoubleDouble product = dd_multiply(two_sum(x, -1.0), two_sum(x, 1.0));
-  return log_of_parts(dd_add({x, 0}, dd_sqrt(product)));
+  DoubleDouble below = two_sum(x, -1.0), above = two_sum(x, 1.0);
+  DoubleDouble p = near_product(below.hi, above.hi);
+  DoubleDouble root = dd_sqrt(fast_two_sum(p.hi, p.lo + (below.hi * above.lo + below.lo * above.hi)));
+  DoubleDouble w = fast_two_sum(x, root.hi);  // x is the larger
+  return log_of_parts({w.hi, w.lo + root.lo});
 }
 
 float acoshf(float x) { return float(acosh(x)); }
