@@ -64,6 +64,24 @@ constexpr LogBase BaseE{LnTable, LnOf2High, LnOf2Low, LnScaleHigh, LnScaleLow, L
 constexpr LogBase Base2{Log2Table, Log2Of2High, Log2Of2Low, Log2ScaleHigh, Log2ScaleLow, Log2Series};
 constexpr LogBase Base10{Log10Table, Log10Of2High, Log10Of2Low, Log10ScaleHigh, Log10ScaleLow, Log10Series};
 
+// x = 2^e m, m in [1, 2), c = 1 + i/256 nearest m, and r = m/c' - 1 as
+// below, for a normal x > 0.
+struct LogReduction {
+  int e, i;
+  double inverse;
+  DoubleDouble r;
+};
+
+[[gnu::always_inline]] inline LogReduction reduce_for_log(double x) {
+  uint64_t bits = to_bits(x);
+  uint64_t fraction = bits & FloatFormat<double>::MantissaMask;
+  int i = int((fraction + (1ull << 43)) >> 44);
+  double m = from_bits<double>(fraction | (1023ull << 52));
+  double m_hi = from_bits<double>(to_bits(m) & ~((1ull << 21) - 1));
+  double inverse = LogFastInverse[i];
+  return {int(bits >> 52) - 1023, i, inverse, fast_two_sum(m_hi * inverse - 1.0, (m - m_hi) * inverse)};
+}
+
 // log_b x as hi + lo (lo not yet added) for a normal x > 0, in plain double
 // arithmetic. x = 2^e m, m in [1, 2), c = 1 + i/256 the nearest table point
 // (up to c = 2), 1/c' = LogFastInverse's value near 1/c, r = m/c' - 1 =
@@ -86,14 +104,10 @@ constexpr LogBase Base10{Log10Table, Log10Of2High, Log10Of2Low, Log10ScaleHigh, 
 // the result, since t is below 2^-53 of x.
 template <const LogBase& base, bool WithTail = false>
 [[gnu::always_inline]] inline DoubleDouble fast_log(double x, double tail = 0) {
-  uint64_t bits = to_bits(x);
-  int e = int(bits >> 52) - 1023;
-  uint64_t fraction = bits & FloatFormat<double>::MantissaMask;
-  int i = int((fraction + (1ull << 43)) >> 44);
-  double m = from_bits<double>(fraction | (1023ull << 52));
-  double m_hi = from_bits<double>(to_bits(m) & ~((1ull << 21) - 1));
-  double inverse = LogFastInverse[i];
-  DoubleDouble r = fast_two_sum(m_hi * inverse - 1.0, (m - m_hi) * inverse);
+  LogReduction reduced = reduce_for_log(x);
+  int e = reduced.e, i = reduced.i;
+  double inverse = reduced.inverse;
+  DoubleDouble r = reduced.r;
   double r2 = r.hi * r.hi;
   const double* c = base.series;
   double q = r2 * ((c[0] + r.hi * c[1]) + r2 * ((c[2] + r.hi * c[3]) + r2 * c[4]));
@@ -178,14 +192,9 @@ long double log10l(long double x) { return log10(double(x)); }
 // out or rounded is below 2^-66 of the result, near x = 1 too, where each
 // is relative to r.
 DoubleDouble log_precise(double x) {
-  uint64_t bits = to_bits(x);
-  int e = int(bits >> 52) - 1023;
-  uint64_t fraction = bits & FloatFormat<double>::MantissaMask;
-  int i = int((fraction + (1ull << 43)) >> 44);
-  double m = from_bits<double>(fraction | (1023ull << 52));
-  double m_hi = from_bits<double>(to_bits(m) & ~((1ull << 21) - 1));
-  double inverse = LogFastInverse[i];
-  DoubleDouble r = fast_two_sum(m_hi * inverse - 1.0, (m - m_hi) * inverse);
+  LogReduction reduced = reduce_for_log(x);
+  int e = reduced.e, i = reduced.i;
+  DoubleDouble r = reduced.r;
   double head = from_bits<double>(to_bits(r.hi) & ~((1ull << 27) - 1)), rest = r.hi - head;
   double r2 = r.hi * r.hi;
   const double* c = LnSeriesLong;
