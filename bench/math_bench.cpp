@@ -11,11 +11,19 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "tests/host_compat.h"
+#include "libc/math/erf.h"
 #include "libc/math/exp.h"
 #include "libc/math/fma.h"
+#include "libc/math/gamma.h"
+#include "libc/math/hyperbolic.h"
+#include "libc/math/inverse_trig.h"
 #include "libc/math/log.h"
+#include "libc/math/manipulate.h"
+#include "libc/math/min_max.h"
 #include "libc/math/pow.h"
 #include "libc/math/remainder.h"
+#include "libc/math/roots.h"
 #include "libc/math/rounding.h"
 #include "libc/math/sqrt.h"
 #include "libc/math/trig.h"
@@ -33,31 +41,81 @@ struct Subject {
   double goal = 1.5;
 };
 
+// One argument (y unused) or two; the calls with an output argument or an
+// integer result are wrapped alike for both sides.
+#define RT_BENCH_1(name, low, high, goal) \
+  {#name, [](double x, double) { return double(rt::name(x)); }, [](double x, double) { return double(::name(x)); }, low, high, 0, 0, goal}
+#define RT_BENCH_2(name, low, high, low2, high2) \
+  {#name, [](double x, double y) { return double(rt::name(x, y)); }, [](double x, double y) { return double(::name(x, y)); }, low, high, low2, high2}
+
 std::vector<Subject>& subjects() {
   static std::vector<Subject> list = {
-      {"sqrt", [](double x, double) { return rt::sqrt(x); }, [](double x, double) { return ::sqrt(x); }, 0, 1e6, 0, 0, 1.0},
-      {"exp", [](double x, double) { return rt::exp(x); }, [](double x, double) { return ::exp(x); }, -700, 700, 0, 0, 1.0},
-      {"log", [](double x, double) { return rt::log(x); }, [](double x, double) { return ::log(x); }, 1e-10, 1e10, 0, 0, 1.0},
-      {"sin", [](double x, double) { return rt::sin(x); }, [](double x, double) { return ::sin(x); }, -10, 10, 0, 0, 1.0},
-      {"cos", [](double x, double) { return rt::cos(x); }, [](double x, double) { return ::cos(x); }, -10, 10, 0, 0, 1.0},
+      RT_BENCH_1(sqrt, 0, 1e6, 1.0),
+      RT_BENCH_1(exp, -700, 700, 1.0),
+      RT_BENCH_1(log, 1e-10, 1e10, 1.0),
+      RT_BENCH_1(sin, -10, 10, 1.0),
+      RT_BENCH_1(cos, -10, 10, 1.0),
       {"pow", [](double x, double y) { return rt::pow(x, y); }, [](double x, double y) { return ::pow(x, y); }, 0.01, 100, -10, 10, 1.0},
-      {"tan", [](double x, double) { return rt::tan(x); }, [](double x, double) { return ::tan(x); }, -10, 10},
-      {"exp2", [](double x, double) { return rt::exp2(x); }, [](double x, double) { return ::exp2(x); }, -1000, 1000},
-      {"expm1", [](double x, double) { return rt::expm1(x); }, [](double x, double) { return ::expm1(x); }, -2, 2},
-      {"log2", [](double x, double) { return rt::log2(x); }, [](double x, double) { return ::log2(x); }, 1e-10, 1e10},
-      {"log10", [](double x, double) { return rt::log10(x); }, [](double x, double) { return ::log10(x); }, 1e-10, 1e10},
-      {"log1p", [](double x, double) { return rt::log1p(x); }, [](double x, double) { return ::log1p(x); }, -0.5, 10},
-      {"expf", [](double x, double) { return double(rt::expf(float(x))); }, [](double x, double) { return double(::expf(float(x))); }, -80, 80},
-      {"logf", [](double x, double) { return double(rt::logf(float(x))); }, [](double x, double) { return double(::logf(float(x))); }, 1e-10, 1e10},
-      {"sinf", [](double x, double) { return double(rt::sinf(float(x))); }, [](double x, double) { return double(::sinf(float(x))); }, -10, 10},
-      {"powf", [](double x, double y) { return double(rt::powf(float(x), float(y))); }, [](double x, double y) { return double(::powf(float(x), float(y))); }, 0.01, 100, -10, 10},
-      {"floor", [](double x, double) { return rt::floor(x); }, [](double x, double) { return ::floor(x); }, -1e6, 1e6},
-      {"rint", [](double x, double) { return rt::rint(x); }, [](double x, double) { return ::rint(x); }, -1e6, 1e6},
-      {"fmod", [](double x, double y) { return rt::fmod(x, y); }, [](double x, double y) { return ::fmod(x, y); }, -1e6, 1e6, 0.5, 100},
+      RT_BENCH_1(tan, -10, 10, 1.5),
+      RT_BENCH_1(exp2, -1000, 1000, 1.5),
+      RT_BENCH_1(expm1, -2, 2, 1.5),
+      RT_BENCH_1(log2, 1e-10, 1e10, 1.5),
+      RT_BENCH_1(log10, 1e-10, 1e10, 1.5),
+      RT_BENCH_1(log1p, -0.5, 10, 1.5),
+      RT_BENCH_1(asin, -1, 1, 1.5),
+      RT_BENCH_1(acos, -1, 1, 1.5),
+      RT_BENCH_1(atan, -20, 20, 1.5),
+      RT_BENCH_2(atan2, -10, 10, -10, 10),
+      RT_BENCH_1(sinh, -20, 20, 1.5),
+      RT_BENCH_1(cosh, -20, 20, 1.5),
+      RT_BENCH_1(tanh, -5, 5, 1.5),
+      RT_BENCH_1(asinh, -1e3, 1e3, 1.5),
+      RT_BENCH_1(acosh, 1, 1e3, 1.5),
+      RT_BENCH_1(atanh, -0.99, 0.99, 1.5),
+      RT_BENCH_1(erf, -4, 4, 1.5),
+      RT_BENCH_1(erfc, -4, 20, 1.5),
+      RT_BENCH_1(tgamma, 0.1, 30, 1.5),
+      RT_BENCH_1(lgamma, 0.1, 1e3, 1.5),
+      RT_BENCH_1(cbrt, -1e6, 1e6, 1.5),
+      RT_BENCH_2(hypot, -1e6, 1e6, -1e6, 1e6),
+      RT_BENCH_2(fmod, -1e6, 1e6, 0.5, 100),
+      RT_BENCH_2(remainder, -1e6, 1e6, 0.5, 100),
+      {"remquo", [](double x, double y) { int q; return rt::remquo(x, y, &q) + q; }, [](double x, double y) { int q; return ::remquo(x, y, &q) + q; }, -1e6, 1e6, 0.5, 100},
+      {"ldexp", [](double x, double y) { return rt::ldexp(x, int(y)); }, [](double x, double y) { return ::ldexp(x, int(y)); }, -1e6, 1e6, -100, 100},
+      {"scalbn", [](double x, double y) { return rt::scalbn(x, int(y)); }, [](double x, double y) { return ::scalbn(x, int(y)); }, -1e6, 1e6, -100, 100},
+      {"scalbln", [](double x, double y) { return rt::scalbln(x, long(y)); }, [](double x, double y) { return ::scalbln(x, long(y)); }, -1e6, 1e6, -100, 100},
+      {"frexp", [](double x, double) { int e; return rt::frexp(x, &e) + e; }, [](double x, double) { int e; return ::frexp(x, &e) + e; }, -1e6, 1e6},
+      {"modf", [](double x, double) { double i; return rt::modf(x, &i) + i; }, [](double x, double) { double i; return ::modf(x, &i) + i; }, -1e6, 1e6},
+      RT_BENCH_1(ilogb, -1e6, 1e6, 1.5),
+      RT_BENCH_1(logb, -1e6, 1e6, 1.5),
+      RT_BENCH_2(nextafter, -1e6, 1e6, -1e6, 1e6),
+      {"nexttoward", [](double x, double y) { return rt::nexttoward(x, y); }, [](double x, double y) { return ::nexttoward(x, (long double)y); }, -1e6, 1e6, -1e6, 1e6},
+      RT_BENCH_2(copysign, -1e6, 1e6, -1, 1),
+      RT_BENCH_1(fabs, -1e6, 1e6, 1.5),
+      RT_BENCH_2(fmin, -1e6, 1e6, -1e6, 1e6),
+      RT_BENCH_2(fmax, -1e6, 1e6, -1e6, 1e6),
+      RT_BENCH_2(fdim, -1e6, 1e6, -1e6, 1e6),
+      RT_BENCH_1(floor, -1e6, 1e6, 1.5),
+      RT_BENCH_1(ceil, -1e6, 1e6, 1.5),
+      RT_BENCH_1(trunc, -1e6, 1e6, 1.5),
+      RT_BENCH_1(round, -1e6, 1e6, 1.5),
+      RT_BENCH_1(lround, -1e6, 1e6, 1.5),
+      RT_BENCH_1(llround, -1e6, 1e6, 1.5),
+      RT_BENCH_1(rint, -1e6, 1e6, 1.5),
+      RT_BENCH_1(lrint, -1e6, 1e6, 1.5),
+      RT_BENCH_1(llrint, -1e6, 1e6, 1.5),
+      RT_BENCH_1(nearbyint, -1e6, 1e6, 1.5),
       {"fma", [](double x, double y) { return rt::fma(x, y, x); }, [](double x, double y) { return ::fma(x, y, x); }, -1e6, 1e6, -1e6, 1e6},
+      RT_BENCH_1(expf, -80, 80, 1.5),
+      RT_BENCH_1(logf, 1e-10, 1e10, 1.5),
+      RT_BENCH_1(sinf, -10, 10, 1.5),
+      {"powf", [](double x, double y) { return double(rt::powf(float(x), float(y))); }, [](double x, double y) { return double(::powf(float(x), float(y))); }, 0.01, 100, -10, 10},
   };
   return list;
 }
+
+#undef RT_BENCH_1
+#undef RT_BENCH_2
 
 struct Inputs {
   std::vector<double> x, y;
@@ -105,7 +163,7 @@ void PrintRatios(const bench::Times& results) {
     auto glibc = results.find(std::string("BM_math_") + s.name + "_glibc");
     if (ours == results.end() || glibc == results.end()) continue;
     double ratio = ours->second / glibc->second;
-    printf("math: %-6s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
+    printf("math: %-10s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
            glibc->second / Count, ratio, s.goal, ratio > s.goal ? "  MISS" : "");
   }
 }

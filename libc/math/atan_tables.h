@@ -6,6 +6,15 @@
 
 namespace rt {
 
+// asin s = s + s^3 (A0 + A1 z + ... + A13 z^13), z = s^2, |s| <= 1/2.
+inline constexpr double AsinCoefficients[] = {
+    0x1.5555555555555p-3, 0x1.3333333333388p-4, 0x1.6db6db6dac1a2p-5,
+    0x1.f1c71c7a558f9p-6, 0x1.6e8ba1235a206p-6, 0x1.1c4efcf1d8e6cp-6,
+    0x1.c990aaf9c472ep-7, 0x1.7b029ae0bf779p-7, 0x1.3b48f25a51282p-7,
+    0x1.3167772f25afep-7, 0x1.8ec67625b124ep-9, 0x1.407b71e22f0f0p-6,
+    -0x1.3b670509b8ba5p-6, 0x1.e541e703646cbp-6,
+};
+
 // atan(i/16) for i = 0..16, as a high part and the rest.
 inline constexpr double AtanTable[] = {
     0x0.0p+0, 0x0.0p+0,

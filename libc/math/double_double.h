@@ -46,6 +46,18 @@ inline DoubleDouble two_product(double a, double b) {
 #endif
 }
 
+// a * b as hi + lo to 2^-104 of it, cheaper than two_product where there is
+// no fused multiply-add: each split by a mask (26 bits high, 27 low), every
+// partial product exact but the lows', which is rounded; the same bits on
+// every architecture.
+inline DoubleDouble near_product(double a, double b) {
+  constexpr uint64_t High = ~((1ull << 27) - 1);
+  double p = a * b;
+  double a_hi = from_bits<double>(to_bits(a) & High), b_hi = from_bits<double>(to_bits(b) & High);
+  double a_lo = a - a_hi, b_lo = b - b_hi;
+  return {p, ((a_hi * b_hi - p) + a_hi * b_lo + a_lo * b_hi) + a_lo * b_lo};
+}
+
 // (a.hi + a.lo) * (b.hi + b.lo), to about 2^-100 of the product.
 inline DoubleDouble dd_multiply(DoubleDouble a, DoubleDouble b) {
   DoubleDouble p = two_product(a.hi, b.hi);

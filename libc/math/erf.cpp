@@ -34,12 +34,16 @@ DoubleDouble erfc_factor(double x) {
   while (piece + 1 < sizeof ErfcPieces / sizeof ErfcPieces[0] && x >= ErfcPieces[piece + 1][0]) piece++;
   const double* c = ErfcPieces[piece];
   double t = 1 / x;
-  DoubleDouble tx = two_product(t, x);
-  double t_lo = ((1 - tx.hi) - tx.lo) / x;
+  DoubleDouble tx = near_product(t, x);
+  double t_lo = ((1 - tx.hi) - tx.lo) * t;  // the rest of 1/x: t is near enough 1/x for it
   double u = t - c[1];
-  double p = c[19];
-  for (size_t i = 19; i-- > 6;) p = c[i] + u * p;
-  DoubleDouble linear = two_product(u, c[4]);
+  // c[6] + c[7] u + ... + c[19] u^13 by Estrin's scheme, whose pairs run side
+  // by side: it is a correction below u^2 c[6] of the result.
+  double u2 = u * u, u4 = u2 * u2, u8 = u4 * u4;
+  double p03 = (c[6] + u * c[7]) + u2 * (c[8] + u * c[9]), p47 = (c[10] + u * c[11]) + u2 * (c[12] + u * c[13]);
+  double p8b = (c[14] + u * c[15]) + u2 * (c[16] + u * c[17]), pcd = c[18] + u * c[19];
+  double p = (p03 + u4 * p47) + u8 * (p8b + u4 * pcd);
+  DoubleDouble linear = near_product(u, c[4]);
   DoubleDouble sum = two_sum(c[2], linear.hi);
   double slope = c[4] + 2 * u * p;
   return fast_two_sum(sum.hi, sum.lo + c[3] + linear.lo + u * c[5] + u * u * p + t_lo * slope);
@@ -47,7 +51,7 @@ DoubleDouble erfc_factor(double x) {
 
 // e^(-x^2), x^2 exact, times the factor.
 ErfcParts erfc_parts(double x) {
-  DoubleDouble square = two_product(x, x);
+  DoubleDouble square = near_product(x, x);
   ExpParts e = exp_parts(-square.hi, -square.lo);
   return {dd_multiply({e.hi, e.lo}, erfc_factor(x)), e.e};
 }

@@ -9,34 +9,10 @@ namespace rt {
 
 namespace {
 
-// Adding it rounds a value below 2^51 to an integer, which the low bits of
-// the sum then hold.
-constexpr double Shift = 0x1.8p52;
-constexpr uint64_t ShiftBits = 0x4338000000000000ull;
-
-// The exponential at r2 = r * 128 / ln 2 + index, already reduced: e^r with
-// |r| <= ln 2 / 256 (a little more rounding away from nearest).
-ExpParts exp_of_reduced(int64_t k, double r) {
-  double r2 = r * r;
-  // e^r - 1 by its Taylor series: the next term is below 2^-60 of the result.
-  double p = r + r2 * (0.5 + r * (0x1.5555555555555p-3 + r * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7)));
-  int j = int(k & 127);
-  double t_hi = Exp2Table[2 * j], t_lo = Exp2Table[2 * j + 1];
-  return {t_hi, t_lo + t_hi * p, int(k >> 7)};
-}
-
 // 2^e as a double, for e within the normal range.
 double power_of_two(int e) { return from_bits<double>(uint64_t(1023 + e) << 52); }
 
 }  // namespace
-
-ExpParts exp_parts(double x, double tail) {
-  double shifted = x * ExpScale + Shift;
-  int64_t k = int64_t(to_bits(shifted) - ShiftBits);
-  double kd = shifted - Shift;
-  double r = (x - kd * ExpLn2High) - kd * ExpLn2Low + tail;
-  return exp_of_reduced(k, r);
-}
 
 double exp_finish(ExpParts parts) {
   double y = parts.hi + parts.lo;
@@ -77,14 +53,41 @@ T exp_range(T result, T smallest_normal) {
   return result;
 }
 
-}  // namespace
+// e^x (Base2: 2^x) in plain double arithmetic, where the result is normal
+// and finite: |x| < 708 (1020). x = k/128 (ln 2) + r exactly but for
+// kd ln2_low's rounding (2^-61 of r's bound at most), |r| <= ln 2/256 (1/256);
+// e^r - 1 = p to 2^-60 of e^r (the series), rounded within 2^-60; then
+// 2^(j/128) (1 + p) = t_hi + (t_lo + t_hi p) with the sum in parentheses
+// below 2^-7 of t_hi, so rounded within 2^-61 of the result; and k / 128's
+// power of two goes into the exponent bits. The result is within 0.5 + 2^-6
+// ulp of e^x.
+template <bool Base2>
+[[gnu::always_inline]] inline double fast_exp(double x, double tail = 0) {
+  double shifted = x * (Base2 ? 128.0 : ExpScale) + ExpShift;
+  int64_t k = int64_t(to_bits(shifted) - ExpShiftBits);
+  double kd = shifted - ExpShift;
+  double r = Base2 ? x - kd * 0x1p-7 : ((x - kd * ExpLn2High) - kd * ExpLn2Low) + tail;
+  double r2 = r * r;
+  const double* c = Base2 ? Exp2Series + 1 : ExpSeries;
+  double p = (Base2 ? r * Exp2Series[0] : r) + r2 * ((c[0] + r * c[1]) + r2 * (c[2] + r * c[3]));
+  int j = int(k & 127);
+  double t_hi = Exp2Table[2 * j], t_lo = Exp2Table[2 * j + 1];
+  double y = t_hi + (t_lo + t_hi * p);
+  return from_bits<double>(to_bits(y) + (uint64_t(k >> 7) << 52));
+}
 
-double exp(double x) {
+// The rest of exp's domain, out of line so that the common path stays short.
+[[gnu::noinline]] double exp_outside(double x) {
   double result;
   if (exp_special(x, result, 709.8, -745.2)) return result;
-  if (abs_value(x) < 0x1p-54) return 1 + x;
   return exp_range(exp_finish(exp_parts(x, 0)), 0x1p-1022);
 }
+
+}  // namespace
+
+double exp(double x) { return abs_value(x) < 708 ? fast_exp<false>(x) : exp_outside(x); }
+
+double exp_normal(double x, double tail) { return fast_exp<false>(x, tail); }
 
 float expf(float x) {
   float result;
@@ -98,21 +101,22 @@ namespace {
 
 // 2^x: the reduction x = k/128 + f is exact, and e^(f ln 2) is the rest.
 ExpParts exp2_parts(double x) {
-  double shifted = x * 128 + Shift;
-  int64_t k = int64_t(to_bits(shifted) - ShiftBits);
-  double f = x - (shifted - Shift) * 0x1p-7;
+  double shifted = x * 128 + ExpShift;
+  int64_t k = int64_t(to_bits(shifted) - ExpShiftBits);
+  double f = x - (shifted - ExpShift) * 0x1p-7;
   DoubleDouble r = two_product(f, 0x1.62e42fefa39efp-1);
   return exp_of_reduced(k, r.hi + (r.lo + f * 0x1.abc9e3b39803fp-56));
 }
 
-}  // namespace
-
-double exp2(double x) {
+[[gnu::noinline]] double exp2_outside(double x) {
   double result;
   if (exp_special(x, result, 1024.0, -1080.0)) return result;
-  if (abs_value(x) < 0x1p-54) return 1 + x;
   return exp_range(exp_finish(exp2_parts(x)), 0x1p-1022);
 }
+
+}  // namespace
+
+double exp2(double x) { return abs_value(x) < 1020 ? fast_exp<true>(x) : exp2_outside(x); }
 
 float exp2f(float x) {
   float result;

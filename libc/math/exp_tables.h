@@ -144,4 +144,14 @@ inline constexpr double ExpScale = 0x1.71547652b82fep+7;
 inline constexpr double ExpLn2High = 0x1.62e42fefc0000p-8;
 inline constexpr double ExpLn2Low = -0x1.c610ca86c3899p-44;
 
+// e^r - 1 = r + sum over k = 2..5 of r^k/k!, and 2^f - 1 = sum over k =
+// 1..5 of (f ln 2)^k/k!: the first term left out is below 2^-60 (1/6!
+// follows, for the exponentials in pairs, which take the series to r^6).
+inline constexpr double ExpSeries[] = {
+    0x1.0000000000000p-1, 0x1.5555555555555p-3, 0x1.5555555555555p-5, 0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10,
+};
+inline constexpr double Exp2Series[] = {
+    0x1.62e42fefa39efp-1, 0x1.ebfbdff82c58fp-3, 0x1.c6b08d704a0c0p-5, 0x1.3b2ab6fba4e77p-7, 0x1.5d87fe78a6731p-10,
+};
+
 }  // namespace rt

@@ -35,13 +35,27 @@ struct FloatFormat<float> {
 template <class T>
 using FloatBits = typename FloatFormat<T>::Bits;
 
+#if defined(__i386__) && defined(__SSE2__)
+// On IA32 a double's 64 bits pass from a pair of integer registers to the
+// SSE registers through memory, where two 32-bit stores read back as one
+// 64-bit load cannot be forwarded and stall; as vector lanes they stay in
+// registers.
+using Lanes32 = uint32_t __attribute__((vector_size(16)));
+using LanesDouble = double __attribute__((vector_size(16)));
+#endif
+
 template <class T>
 constexpr FloatBits<T> to_bits(T x) {
-  return __builtin_bit_cast(FloatBits<T>, x);
+  return __builtin_bit_cast(FloatBits<T>, x);  // one store, two loads: forwarded
 }
 
 template <class T>
 constexpr T from_bits(FloatBits<T> bits) {
+#if defined(__i386__) && defined(__SSE2__)
+  if constexpr (sizeof(T) == 8) {
+    if (!__builtin_is_constant_evaluated()) return __builtin_bit_cast(LanesDouble, Lanes32{uint32_t(bits), uint32_t(bits >> 32), 0, 0})[0];
+  }
+#endif
   return __builtin_bit_cast(T, bits);
 }
 
@@ -52,10 +66,14 @@ constexpr int biased_exponent(T x) {
   return int((to_bits(x) & ~FloatFormat<T>::SignBit) >> FloatFormat<T>::MantissaBits);
 }
 
-template <class T>
-constexpr T abs_value(T x) {
-  return from_bits<T>(to_bits(x) & ~FloatFormat<T>::SignBit);
-}
+// The sign bit cleared, in the floating-point registers: on IA32 a trip
+// through the integer registers costs a store that a wider load cannot take.
+constexpr double abs_value(double x) { return __builtin_fabs(x); }
+constexpr float abs_value(float x) { return __builtin_fabsf(x); }
+
+// The magnitude of x with the sign of y, there too, and without a branch.
+constexpr double copy_sign(double x, double y) { return __builtin_copysign(x, y); }
+constexpr float copy_sign(float x, float y) { return __builtin_copysignf(x, y); }
 
 template <class T>
 constexpr bool is_nan(T x) {

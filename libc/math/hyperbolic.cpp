@@ -5,7 +5,6 @@
 #include "libc/errno.h"
 #include "libc/math/exp.h"
 #include "libc/math/log.h"
-#include "libc/math/log_tables.h"
 #include "libc/math/math_error.h"
 #include "libc/math/sqrt.h"
 
@@ -30,12 +29,17 @@ double series(const double (&c)[10], double z) {
   return p;
 }
 
-// e^a and e^-a for 0 <= a <= 40, in two parts each.
-void exponentials(double a, DoubleDouble& up, DoubleDouble& down) {
-  ExpParts p = exp_parts(a, 0);
-  double scale = from_bits<double>(uint64_t(1023 + p.e) << 52);
-  up = fast_two_sum(p.hi * scale, p.lo * scale);
-  down = dd_divide({1, 0}, up);
+// (e^a + sign e^-a) / 2 for 1/4 < a <= 40 in two parts, to about 2^-59 of
+// it: both exponentials from one reduction cost less than a division in two
+// parts, and e^a's high part is the larger, so that the sum of the high parts
+// is exact.
+DoubleDouble half_sum_of_exponentials(double a, double sign) {
+  ExpParts up, down;
+  exp_pair(a, up, down);
+  double up_scale = from_bits<double>(uint64_t(1022 + up.e) << 52);
+  double down_scale = sign * from_bits<double>(uint64_t(1022 + down.e) << 52);
+  DoubleDouble s = fast_two_sum(up.hi * up_scale, down.hi * down_scale);
+  return {s.hi, s.lo + (up.lo * up_scale + down.lo * down_scale)};
 }
 
 // sinh and cosh of a >= 0 (a <= 40), in two parts: below 1/4 by the
@@ -43,10 +47,7 @@ void exponentials(double a, DoubleDouble& up, DoubleDouble& down) {
 // the exponentials, where their difference cancels at most a bit.
 DoubleDouble sinh_parts(double a) {
   if (a <= 0.25) return fast_two_sum(a, a * a * a * series(OddFactorials, a * a));
-  DoubleDouble up, down;
-  exponentials(a, up, down);
-  DoubleDouble d = dd_add(up, dd_negate(down));
-  return {0.5 * d.hi, 0.5 * d.lo};
+  return half_sum_of_exponentials(a, -1);
 }
 
 DoubleDouble cosh_parts(double a) {
@@ -54,10 +55,7 @@ DoubleDouble cosh_parts(double a) {
     DoubleDouble square = two_product(a, a);
     return fast_two_sum(1.0, square.hi * series(EvenFactorials, square.hi) + 0.5 * square.lo);
   }
-  DoubleDouble up, down;
-  exponentials(a, up, down);
-  DoubleDouble d = dd_add(up, down);
-  return {0.5 * d.hi, 0.5 * d.lo};
+  return half_sum_of_exponentials(a, 1);
 }
 
 // e^a / 2 for a above 40, where e^-a is far below its ulp: overflows only
@@ -96,12 +94,41 @@ double cosh(double x) {
 float coshf(float x) { return float(cosh(x)); }
 long double coshl(long double x) { return cosh(double(x)); }
 
+namespace {
+
+// tanh a for 1/4 < a <= 22: 1 - 2/(E + 1) with E = e^(2a) in two parts;
+// 2/(E + 1) = q + rest, rest from the exact residual 2 - q (E + 1) times
+// q/2 (1/(E + 1) to 2^-52 suffices there), below 3/4, so that the
+// difference cancels at most two bits.
+double tanh_of_exponential(double a) {
+  ExpParts p2 = exp_parts(2 * a, 0);
+  double scale = from_bits<double>(uint64_t(1023 + p2.e) << 52);
+  DoubleDouble e = fast_two_sum(p2.hi * scale, p2.lo * scale);
+  DoubleDouble d = fast_two_sum(e.hi, 1.0);
+  double d_lo = d.lo + e.lo;
+  double q = 2 / d.hi;
+  DoubleDouble p = near_product(q, d.hi);
+  double rest = (((2 - p.hi) - p.lo) - q * d_lo) * (0.5 * q);
+  DoubleDouble t = fast_two_sum(1.0, -q);
+  return t.hi + (t.lo - rest);
+}
+
+}  // namespace
+
 // Beyond 22, tanh is 1 less than half an ulp.
 double tanh(double x) {
   double a = abs_value(x);
   if (is_nan(x)) return x + x;
   if (a < 0x1p-27) return x;
-  double result = a > 22 ? 1 - opaque(0x1p-60) : [](DoubleDouble t) { return t.hi + t.lo; }(dd_divide(sinh_parts(a), cosh_parts(a)));
+  double result;
+  if (a > 22) {
+    result = 1 - opaque(0x1p-60);
+  } else if (a > 0.25) {
+    result = tanh_of_exponential(a);
+  } else {
+    DoubleDouble t = dd_divide(sinh_parts(a), cosh_parts(a));
+    result = t.hi + t.lo;
+  }
   return sign_of(x) ? -result : result;
 }
 
@@ -110,25 +137,15 @@ long double tanhl(long double x) { return tanh(double(x)); }
 
 namespace {
 
-constexpr DoubleDouble Ln2{LogLn2High, LogLn2Low};
-
-// log(w.hi + w.lo): log's slope carries the low part.
-double log_of_parts(DoubleDouble w) {
-  DoubleDouble l = log_parts(w.hi);
-  return l.hi + (l.lo + w.lo / w.hi);
-}
+// log(w.hi + w.lo), w.hi normal and positive: log's slope carries the low
+// part.
+double log_of_parts(DoubleDouble w) { return log_normal(w.hi, w.lo); }
 
 DoubleDouble dd_sqrt(DoubleDouble w) {
   double s = sqrt(w.hi);
   if (s == 0) return {0, 0};
-  DoubleDouble ss = two_product(s, s);
+  DoubleDouble ss = near_product(s, s);
   return fast_two_sum(s, (((w.hi - ss.hi) - ss.lo) + w.lo) / (2 * s));
-}
-
-// log(2a) = log a + log 2, where 1 or -1 beside a^2 is below its ulp.
-double log_twice(double a) {
-  DoubleDouble l = dd_add(log_parts(a), Ln2);
-  return l.hi + l.lo;
 }
 
 }  // namespace
@@ -139,13 +156,14 @@ double asinh(double x) {
   if (!is_finite(x)) return x + x;
   if (a < 0x1p-26) return x;
   double result;
-  if (a > 0x1p28) {
-    result = log_twice(a);
+  if (a > 0x1p28) {  // log(2a): 1 beside a^2 is below its ulp
+    result = log_normal_twice(a);
   } else {
-    DoubleDouble square = two_product(a, a);
+    DoubleDouble square = near_product(a, a);
     DoubleDouble s = two_sum(square.hi, 1.0);
     DoubleDouble root = dd_sqrt(fast_two_sum(s.hi, s.lo + square.lo));
-    result = log_of_parts(dd_add({a, 0}, root));
+    DoubleDouble w = fast_two_sum(root.hi, a);  // the root is the larger
+    result = log_of_parts({w.hi, w.lo + root.lo});
   }
   return sign_of(x) ? -result : result;
 }
@@ -158,22 +176,30 @@ double acosh(double x) {
   if (is_nan(x)) return x + x;
   if (x < 1) return math_domain_error<double>();
   if (x == 1) return 0;
-  if (x > 0x1p28) return x == __builtin_inf() ? x : log_twice(x);
-  DoubleDouble product = dd_multiply(two_sum(x, -1.0), two_sum(x, 1.0));
-  return log_of_parts(dd_add({x, 0}, dd_sqrt(product)));
+  if (x > 0x1p28) return x == __builtin_inf() ? x : log_normal_twice(x);
+  DoubleDouble below = two_sum(x, -1.0), above = two_sum(x, 1.0);
+  DoubleDouble p = near_product(below.hi, above.hi);
+  DoubleDouble root = dd_sqrt(fast_two_sum(p.hi, p.lo + (below.hi * above.lo + below.lo * above.hi)));
+  DoubleDouble w = fast_two_sum(x, root.hi);  // x is the larger
+  return log_of_parts({w.hi, w.lo + root.lo});
 }
 
 float acoshf(float x) { return float(acosh(x)); }
 long double acoshl(long double x) { return acosh(double(x)); }
 
-// atanh a = log((1 + a) / (1 - a)) / 2.
+// atanh a = (log(1 + a) - log(1 - a)) / 2: 1 + a and 1 - a exactly in two
+// parts, and the two logarithms (of opposite signs, so that nothing cancels)
+// each within 2^-56 of itself.
 double atanh(double x) {
   double a = abs_value(x);
   if (is_nan(x)) return x + x;
   if (a < 0x1p-28) return x;
   if (a > 1) return math_domain_error<double>();
   if (a == 1) return math_pole_error<double>(sign_of(x));
-  double result = 0.5 * log_of_parts(dd_divide(two_sum(1.0, a), two_sum(1.0, -a)));
+  DoubleDouble up = fast_two_sum(1.0, a), down = fast_two_sum(1.0, -a);
+  DoubleDouble l_up = log_normal_parts(up.hi, up.lo), l_down = log_normal_parts(down.hi, down.lo);
+  DoubleDouble d = two_sum(l_up.hi, -l_down.hi);
+  double result = 0.5 * (d.hi + (d.lo + (l_up.lo - l_down.lo)));
   return sign_of(x) ? -result : result;
 }
 

@@ -14,43 +14,72 @@ namespace {
 constexpr DoubleDouble HalfPi{PiOver2High, PiOver2Low};
 constexpr DoubleDouble Pi{PiHigh, PiLow};
 
-// atan t for t in [0, 1]: atan c + atan u, c = i/16 the nearest table
-// point, u = (t - c) / (1 + t c) within 1/32, where the Taylor series to
-// u^13 leaves less than 2^-60 of u.
-DoubleDouble atan_unit(DoubleDouble t) {
-  int i = int(t.hi * 16 + 0.5);
+// atan(n/d) for 0 <= n <= d, both normal or n zero: atan c + atan u, c =
+// i/16 nearest n/d (a rounded quotient may give the next point at the
+// midpoints, moved back below the first, where it would cost exactness), u =
+// (n - c d) / (d + c n) = (n/d - c) / (1 + c n/d), |u| at most 1/32 and a
+// little. c d and c n to 2^-104; n - c d's high part exact (n/(c d) within
+// [3/4, 5/4], or [1/2, 3/2] where c = 1/16 and c d is exact);
+// d + c n summed high part first (d >= c n); the quotient with one division,
+// its rest to 2^-104 (1/den.hi is near enough 1/den for it). The series of
+// atan u to u^11 leaves u^13/13, below 2^-63 of u; the sum with atan c's
+// high part is exact (|atan c| > |u| but for c = 0). Everything rounded is
+// below 2^-58 of the result.
+DoubleDouble atan_of_ratio(double n, double d) {
+  int i = int(n / d * 16 + 0.5);
+  if (n < (2 * i - 1) * 0.03125 * d) i--;  // the quotient rounded up to the next point
   double c = i * 0.0625;
-  DoubleDouble difference = two_sum(t.hi, -c);
-  DoubleDouble n = fast_two_sum(difference.hi, difference.lo + t.lo);
-  DoubleDouble p = two_product(t.hi, c);
-  DoubleDouble d = two_sum(1.0, p.hi);
-  DoubleDouble u = dd_divide(n, fast_two_sum(d.hi, d.lo + p.lo + t.lo * c));
-  double z = u.hi * u.hi;
-  double series = u.hi * z *
+  DoubleDouble p = near_product(c, d), q = near_product(c, n);
+  double num = n - p.hi;
+  DoubleDouble den = fast_two_sum(d, q.hi);
+  double den_lo = den.lo + q.lo;
+  double inverse = 1 / den.hi;
+  double u = num * inverse;
+  DoubleDouble ud = near_product(u, den.hi);
+  double u_lo = ((((num - ud.hi) - ud.lo) - p.lo) - u * den_lo) * inverse;
+  double z = u * u;
+  double series = u * z *
                   (-0x1.5555555555555p-2 + z * (0x1.999999999999ap-3 + z * (-0x1.2492492492492p-3 +
-                  z * (0x1.c71c71c71c71cp-4 + z * (-0x1.745d1745d1746p-4 + z * 0x1.3b13b13b13b14p-4)))));
-  DoubleDouble s = two_sum(AtanTable[2 * i], u.hi);
-  return fast_two_sum(s.hi, s.lo + AtanTable[2 * i + 1] + u.lo + series);
+                  z * (0x1.c71c71c71c71cp-4 + z * -0x1.745d1745d1746p-4))));
+  DoubleDouble s = fast_two_sum(AtanTable[2 * i], u);
+  return fast_two_sum(s.hi, s.lo + AtanTable[2 * i + 1] + u_lo + series);
 }
 
 // atan(n / d) for n, d >= 0, not both zero: above one, pi/2 less the atan
-// of the inverse.
-DoubleDouble atan_ratio(DoubleDouble n, DoubleDouble d) {
-  if (n.hi > d.hi) return dd_add(HalfPi, dd_negate(atan_unit(dd_divide(d, n))));
-  return atan_unit(dd_divide(n, d));
+// of the inverse ratio (at most pi/4, so that the high parts' difference is
+// exact).
+DoubleDouble atan_ratio(double n, double d) {
+  if (n <= d) return atan_of_ratio(n, d);
+  DoubleDouble a = atan_of_ratio(d, n);
+  DoubleDouble s = fast_two_sum(HalfPi.hi, -a.hi);
+  return {s.hi, s.lo + (HalfPi.lo - a.lo)};
 }
 
 double rounded(DoubleDouble a, bool negative) { return negative ? -(a.hi + a.lo) : a.hi + a.lo; }
 
-// sqrt(1 - a^2) for a in [0, 1], in two parts.
-DoubleDouble cosine_of_arcsine(double a) {
-  DoubleDouble square = two_product(a, a);
-  DoubleDouble w = two_sum(1.0, -square.hi);
-  w = fast_two_sum(w.hi, w.lo - square.lo);
-  double s = sqrt(w.hi);
+// asin s - s for |s| <= 1/2: s^3 times the polynomial in s^2 (within 2^-59.8
+// of its function), by Estrin's scheme. It is below s/20, so that its
+// rounding is below a twentieth of an ulp of asin s.
+double asin_tail(double s) {
+  const double* c = AsinCoefficients;
+  double z = s * s, z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+  double low = ((c[0] + z * c[1]) + z2 * (c[2] + z * c[3])) + z4 * ((c[4] + z * c[5]) + z2 * (c[6] + z * c[7]));
+  double high = ((c[8] + z * c[9]) + z2 * (c[10] + z * c[11])) + z4 * (c[12] + z * c[13]);
+  return s * z * (low + z8 * high);
+}
+
+// asin(s.hi + s.lo) - s.hi: the tail, and s.lo times the slope 1 + s^2/2.
+double asin_rest(DoubleDouble s) { return s.lo * (1 + 0.5 * (s.hi * s.hi)) + asin_tail(s.hi); }
+
+// s = sqrt((1 - a)/2) for 1/2 <= a <= 1 in two parts, so that asin a =
+// pi/2 - 2 asin s: 1 - a and its half are exact, and the root's rest comes
+// from the residual w - s^2 (to 2^-104).
+DoubleDouble half_versine_root(double a) {
+  double w = 0.5 * (1 - a);
+  double s = sqrt(w);
   if (s == 0) return {0, 0};
-  DoubleDouble ss = two_product(s, s);
-  return fast_two_sum(s, (((w.hi - ss.hi) - ss.lo) + w.lo) / (2 * s));
+  DoubleDouble square = near_product(s, s);
+  return {s, ((w - square.hi) - square.lo) / (2 * s)};
 }
 
 // The Annex F values of atan2 where y or x is zero, infinite or NaN.
@@ -80,23 +109,29 @@ double atan(double x) {
   double a = abs_value(x);
   if (a < 0x1p-27) return x;
   if (a > 0x1p60) return sign_of(x) ? -PiOver2High : PiOver2High;
-  return rounded(atan_ratio({a, 0}, {1, 0}), sign_of(x));
+  return rounded(atan_ratio(a, 1), sign_of(x));
 }
 
 float atanf(float x) { return float(atan(x)); }
 long double atanl(long double x) { return atan(double(x)); }
 
-// Both scaled by x's power of two, so that the quotient neither overflows nor
-// underflows where it matters; beyond 2^-60 of x, y/x is all of it.
+// Both within 2^-800 and 2^800 as they are; else scaled by x's power of two,
+// so that the quotient neither overflows nor underflows where it matters.
+// Beyond 2^-60 of x, y/x is all of it; beyond 2^61 times x, pi/2.
 double atan2(double y, double x) {
   double result;
   if (atan2_special(y, x, result)) return result;
-  int shift = -ilogb(x);
   double ay = abs_value(y), ax = abs_value(x);
-  if (ilogb(ay) + shift < -60 && x > 0) return y / x;
-  ay = scalbn(ay, shift);
-  ax = scalbn(ax, shift);
-  DoubleDouble angle = ay > 0x1p60 ? HalfPi : atan_ratio({ay, 0}, {ax, 0});
+  int ey = biased_exponent(ay), ex = biased_exponent(ax);
+  if (ey < 223 || ey > 1823 || ex < 223 || ex > 1823) {
+    int shift = -ilogb(x);
+    ey = ilogb(ay) + shift;
+    ex = 0;
+    ay = scalbn(ay, shift);
+    ax = scalbn(ax, shift);
+  }
+  if (ey - ex < -61 && x > 0) return y / x;
+  DoubleDouble angle = ey - ex > 61 ? HalfPi : atan_ratio(ay, ax);
   if (sign_of(x)) angle = dd_add(Pi, dd_negate(angle));
   return rounded(angle, sign_of(y));
 }
@@ -109,20 +144,34 @@ double asin(double x) {
   double a = abs_value(x);
   if (a > 1) return math_domain_error<double>();
   if (a < 0x1p-27) return x;
-  return rounded(atan_ratio({a, 0}, cosine_of_arcsine(a)), sign_of(x));
+  double result;
+  if (a <= 0.5) {
+    result = a + asin_tail(a);
+  } else {  // pi/2 - 2 asin s: 2s is below pi/2, so that the high parts' difference is exact
+    DoubleDouble s = half_versine_root(a);
+    DoubleDouble h = fast_two_sum(PiOver2High, -2 * s.hi);
+    result = h.hi + (h.lo + (PiOver2Low - 2 * asin_rest(s)));
+  }
+  return sign_of(x) ? -result : result;
 }
 
 float asinf(float x) { return float(asin(x)); }
 long double asinl(long double x) { return asin(double(x)); }
 
+// pi/2 - asin x up to a half, pi/3 or more; beyond, 2 asin s or pi less it.
 double acos(double x) {
   if (is_nan(x)) return x + x;
   double a = abs_value(x);
   if (a > 1) return math_domain_error<double>();
-  if (x == 1) return 0;
-  DoubleDouble angle = atan_ratio(cosine_of_arcsine(a), {a, 0});
-  if (sign_of(x)) angle = dd_add(Pi, dd_negate(angle));
-  return angle.hi + angle.lo;
+  if (a <= 0.5) {
+    DoubleDouble h = fast_two_sum(PiOver2High, -x);
+    return h.hi + (h.lo + (PiOver2Low - (a < 0x1p-27 ? 0 : asin_tail(x))));
+  }
+  DoubleDouble s = half_versine_root(a);
+  double rest = 2 * asin_rest(s);
+  if (x > 0) return 2 * s.hi + rest;
+  DoubleDouble h = fast_two_sum(PiHigh, -2 * s.hi);
+  return h.hi + (h.lo + (PiLow - rest));
 }
 
 float acosf(float x) { return float(acos(x)); }

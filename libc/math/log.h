@@ -20,6 +20,19 @@ RT_C double log1p(double x);
 RT_C float log1pf(float x);
 RT_C long double log1pl(long double x);
 
+// log(x + tail) by the fast path, within 0.5 + 2^-4 ulp, for a normal x > 0
+// below 2^1000 and |tail| at most an ulp of x (log's slope carries it); and
+// log(2x), for
+// x >= 2^28, where log 2 is below a twentieth of the result.
+double log_normal(double x, double tail);
+// The same unrounded: hi + lo, lo not below hi's ulp, within 2^-56 of it.
+DoubleDouble log_normal_parts(double x, double tail);
+double log_normal_twice(double x);
+
+// log x as hi + lo (lo not below hi's ulp) to 2^-66 of it, for a normal
+// x > 0: pow's logarithm.
+DoubleDouble log_precise(double x);
+
 // log x as hi + lo, to about 2^-68 of it, for finite x > 0.
 DoubleDouble log_parts(double x);
 

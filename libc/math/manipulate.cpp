@@ -109,7 +109,7 @@ double frexp(double value, int* exp) {
 
 float frexpf(float value, int* exp) { return float(frexp(value, exp)); }
 long double frexpl(long double value, int* exp) { return frexp(double(value), exp); }
-double ldexp(double x, int exp) { return scale(x, exp); }
+double ldexp(double x, int exp) { return scalbn(x, exp); }  // one body: on IA32 a copy ran 4 times slower
 float ldexpf(float x, int exp) { return scale_float(x, exp); }
 long double ldexpl(long double x, int exp) { return scale(double(x), exp); }
 double scalbn(double x, int n) { return scale(x, n); }
@@ -166,9 +166,7 @@ double nexttoward(double x, long double y) { return next(x, y); }
 float nexttowardf(float x, long double y) { return next(x, y); }
 long double nexttowardl(long double x, long double y) { return next(double(x), y); }
 
-double copysign(double x, double y) {
-  return from_bits<double>((to_bits(x) & ~FloatFormat<double>::SignBit) | (to_bits(y) & FloatFormat<double>::SignBit));
-}
+double copysign(double x, double y) { return copy_sign(x, y); }
 
 float copysignf(float x, float y) {
   return from_bits<float>((to_bits(x) & ~FloatFormat<float>::SignBit) | (to_bits(y) & FloatFormat<float>::SignBit));

@@ -82,7 +82,20 @@ T power(T x, T y, T (*positive)(double, double, bool)) {
 
 }  // namespace
 
-double pow(double x, double y) { return power(x, y, pow_positive); }
+// A positive normal x, an |y| below 2^900 (finite, and far from overflowing
+// in the exact product) and a y log x below 708 in magnitude go the short
+// way: log x to 2^-66 of it, times y to 2^-70 (the low part's product) of
+// the product, then e^(hi + lo) within 0.5 + 2^-6 ulp; the error of hi + lo,
+// at most 2^-66 708 < 2^-56.5, adds 2^-4.5 ulp. Everything else, Annex F's
+// cases and the results near or beyond the range, the careful way.
+double pow(double x, double y) {
+  if (to_bits(x) - 0x0010000000000000ull < 0x7fe0000000000000ull && abs_value(y) < 0x1p900) {
+    DoubleDouble l = log_precise(x);
+    DoubleDouble z = near_product(y, l.hi);
+    if (abs_value(z.hi) < 708) return exp_normal(z.hi, z.lo + y * l.lo);
+  }
+  return power(x, y, pow_positive);
+}
 
 namespace {
 

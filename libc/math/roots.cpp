@@ -9,12 +9,14 @@ namespace rt {
 namespace {
 
 // The cube root of a positive normal a: a third of the exponent from the
-// high word's bits (within 6%), four Newton steps, then one more with the
-// residual a - y^3 computed exactly, which leaves y within about half an ulp.
+// high word's bits (within 5.9%), three Newton steps (each squares the
+// relative error, near enough: 3.1e-3, 9.4e-6, 8.8e-11), then one more with
+// the residual a - y^3 computed exactly (to 2^-66), which leaves y within
+// about half an ulp.
 double positive_cbrt(double a) {
   uint32_t high = uint32_t(to_bits(a) >> 32);
   double y = from_bits<double>(uint64_t(high / 3 + (682u << 20)) << 32);
-  for (int i = 0; i < 4; i++) y = y - (y * y * y - a) / (3 * y * y);
+  for (int i = 0; i < 3; i++) y = y - (y * y * y - a) / (3 * y * y);
   DoubleDouble square = two_product(y, y);
   DoubleDouble cube = two_product(square.hi, y);
   double residual = ((cube.hi - a) + cube.lo) + square.lo * y;
@@ -42,14 +44,15 @@ long double cbrtl(long double x) { return cbrt(double(x)); }
 
 namespace {
 
-// sqrt(a^2 + b^2) for a >= b > 0 of moderate size: the sum of the exact
-// squares in two parts, its root, and the root's correction by the residual.
+// sqrt(a^2 + b^2) for a >= b > 0 of moderate size: the sum of the squares
+// in two parts (to 2^-104), its root, and the root's correction by the
+// residual.
 double moderate_hypot(double a, double b) {
-  DoubleDouble pa = two_product(a, a), pb = two_product(b, b);
-  DoubleDouble s = two_sum(pa.hi, pb.hi);
+  DoubleDouble pa = near_product(a, a), pb = near_product(b, b);
+  DoubleDouble s = fast_two_sum(pa.hi, pb.hi);  // a^2 >= b^2
   double sum_lo = s.lo + pa.lo + pb.lo;
   double h = sqrt(s.hi);
-  DoubleDouble hh = two_product(h, h);
+  DoubleDouble hh = near_product(h, h);
   double residual = ((s.hi - hh.hi) - hh.lo) + sum_lo;
   return h + residual / (2 * h);
 }

@@ -57,6 +57,20 @@ T round_integral(T x, int direction) {
   return from_bits<T>(away ? bits + unit : bits);
 }
 
+// A double rounded toward zero by clearing its fraction bits, then down
+// (Direction < 0) or up (> 0) by one where that moved it the wrong way: the
+// step is exact, and nothing is raised; fewer integer operations than
+// round_integral, which IA32 does in pairs.
+template <int Direction>
+double round_directed(double x) {
+  int exponent = biased_exponent(x) - 1023;
+  if (exponent >= 52) return is_nan(x) ? x + x : x;
+  double t = exponent < 0 ? copy_sign(0.0, x) : from_bits<double>(to_bits(x) & ~(FloatFormat<double>::MantissaMask >> exponent));
+  if (Direction < 0 && x < t) t -= 1;
+  if (Direction > 0 && x > t) t += 1;
+  return t;
+}
+
 // rint: in the current direction, raising inexact when x was not integral.
 // Adding and taking away 2^52 (2^23 for float) rounds so on the unit itself:
 // the sum has no fraction bits left. The sign restores -0.
@@ -65,9 +79,8 @@ T round_current(T x) {
   constexpr T Big = T(FloatBits<T>(1) << FloatFormat<T>::MantissaBits);
   T magnitude = abs_value(x);
   if (!(magnitude < Big)) return x + 0;  // integral, infinite or NaN (quieted)
-  T big = sign_of(x) ? -Big : Big;
-  T result = (x + big) - big;
-  return from_bits<T>(to_bits(abs_value(result)) | (to_bits(x) & FloatFormat<T>::SignBit));
+  T big = copy_sign(Big, x);
+  return copy_sign((x + big) - big, x);
 }
 
 // An integral value as I; invalid raised and errno EDOM when it does not fit.
@@ -94,13 +107,13 @@ I to_integer(T integral) {
 
 }  // namespace
 
-double ceil(double x) { return round_integral(x, FE_UPWARD); }
+double ceil(double x) { return round_directed<1>(x); }
 float ceilf(float x) { return round_integral(x, FE_UPWARD); }
 long double ceill(long double x) { return ceil(double(x)); }
-double floor(double x) { return round_integral(x, FE_DOWNWARD); }
+double floor(double x) { return round_directed<-1>(x); }
 float floorf(float x) { return round_integral(x, FE_DOWNWARD); }
 long double floorl(long double x) { return floor(double(x)); }
-double trunc(double x) { return round_integral(x, FE_TOWARDZERO); }
+double trunc(double x) { return round_directed<0>(x); }
 float truncf(float x) { return round_integral(x, FE_TOWARDZERO); }
 long double truncl(long double x) { return trunc(double(x)); }
 double round(double x) { return round_integral(x, HalfAway); }

@@ -35,14 +35,14 @@ DoubleDouble cos_kernel(double hi, double lo) {
 }
 
 // sin or cos of x (cosine: the sine a quadrant on) as hi + tail.
-DoubleDouble sine_parts(double x, unsigned shift) {
+[[gnu::always_inline]] inline DoubleDouble sine_parts(double x, unsigned shift) {
   ReducedAngle r = reduce_angle(x);
   unsigned quadrant = (r.quadrant + shift) & 3;
   DoubleDouble v = (quadrant & 1) != 0 ? cos_kernel(r.hi, r.lo) : sin_kernel(r.hi, r.lo);
   return quadrant >= 2 ? dd_negate(v) : v;
 }
 
-DoubleDouble tangent_parts(double x) {
+[[gnu::always_inline]] inline DoubleDouble tangent_parts(double x) {
   ReducedAngle r = reduce_angle(x);
   DoubleDouble s = sin_kernel(r.hi, r.lo), c = cos_kernel(r.hi, r.lo);
   s = fast_two_sum(s.hi, s.lo);

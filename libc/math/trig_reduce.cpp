@@ -6,22 +6,6 @@ namespace rt {
 
 namespace {
 
-constexpr double Shift = 0x1.8p52;
-constexpr uint64_t ShiftBits = 0x4338000000000000ull;
-
-// Below 2^20 (so that k fits 20 bits): x - k pi/2 with pi/2 in four parts,
-// the first three short enough that their products with k are exact.
-ReducedAngle reduce_medium(double x) {
-  double shifted = x * TwoOverPi + Shift;
-  unsigned k = unsigned(to_bits(shifted) - ShiftBits);
-  double kd = shifted - Shift;
-  double a = x - kd * PiOver2Part1;  // exact: the two are close and short
-  DoubleDouble s = two_sum(a, -kd * PiOver2Part2);
-  DoubleDouble t = two_sum(s.hi, -kd * PiOver2Part3);
-  DoubleDouble r = fast_two_sum(t.hi, (s.lo + t.lo) - kd * PiOver2Part4);
-  return {r.hi, r.lo, k & 3};
-}
-
 // 32 bits of 2/pi from bit p on (bit 1 the first after the point).
 uint32_t two_over_pi_word(int p) {
   int word = (p - 1) >> 5, offset = (p - 1) & 31;
@@ -57,12 +41,10 @@ uint32_t product_bits(const uint32_t* product, int p) {
   return uint32_t(pair >> offset);
 }
 
-}  // namespace
-
 // From 2^20 up, Payne and Hanek's way: x = m 2^e, and only the bits of 2/pi
 // from 2^-(e-2) on matter to x 2/pi modulo 8; 192 of them give the
 // remainder's fraction to 2^-136.
-ReducedAngle reduce_large(double x) {
+ReducedAngle reduce_positive(double x) {
   uint64_t m = (to_bits(x) & FloatFormat<double>::MantissaMask) | (1ull << 52);
   int e = biased_exponent(x) - 1075;
   int first = e - 2 > 1 ? e - 2 : 1;
@@ -92,11 +74,10 @@ ReducedAngle reduce_large(double x) {
   return negative ? ReducedAngle{-r.hi, -r.lo, k & 3} : ReducedAngle{r.hi, r.lo, k & 3};
 }
 
-ReducedAngle reduce_angle(double x) {
-  double ax = abs_value(x);
-  if (ax <= 0x1.921fb54442d18p-1) return {x, 0, 0};
-  if (ax < 0x1p20) return reduce_medium(x);
-  ReducedAngle r = reduce_large(ax);
+}  // namespace
+
+ReducedAngle reduce_large(double x) {
+  ReducedAngle r = reduce_positive(abs_value(x));
   if (x > 0) return r;
   return {-r.hi, -r.lo, (4 - r.quadrant) & 3};
 }
