@@ -69,6 +69,8 @@ int vsnprintf(char *buffer, size_t size, const char *format, va_list arguments);
 int vsprintf(char *buffer, const char *format, va_list arguments);
 int asprintf(char **text, const char *format, ...);
 int vasprintf(char **text, const char *format, va_list arguments);
+int dprintf(int fd, const char *format, ...);
+int vdprintf(int fd, const char *format, va_list arguments);
 int fscanf(FILE *stream, const char *format, ...);
 int scanf(const char *format, ...);
 int sscanf(const char *text, const char *format, ...);

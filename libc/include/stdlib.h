@@ -53,6 +53,7 @@ int rand(void);
 void srand(unsigned int seed);
 
 void *aligned_alloc(size_t alignment, size_t size);
+int posix_memalign(void **result, size_t alignment, size_t size);
 void *calloc(size_t count, size_t size);
 void free(void *block);
 void *malloc(size_t size);
