@@ -1,7 +1,6 @@
 #include "libc/regex/regex_backtrack.h"
 
 #include "libc/regex/regex_code.h"
-#include "libc/stdlib/malloc.h"
 #include "libc/string/memory_copy.h"
 
 namespace rt::regex_internal {
@@ -163,13 +162,13 @@ int search_all(search& s, size_t count, regmatch_t* pmatch) {
 int match_with_backtracking(const program& p, const subject_view& subject, size_t count,
                             regmatch_t* pmatch) {
   const size_t slots = 2 * (p.groups + 1);
-  auto* registers = static_cast<regoff_t*>(rt::malloc((2 * slots + p.marks) * sizeof(regoff_t)));
+  auto* registers = static_cast<regoff_t*>(allocate((2 * slots + p.marks) * sizeof(regoff_t)));
   if (registers == nullptr) return REG_ESPACE;
   search s{p, subject, registers, registers + slots + p.marks, slots, {}, {}};
   const int result = search_all(s, count, pmatch);
-  rt::free(s.choices.data);
-  rt::free(s.log.data);
-  rt::free(registers);
+  release_block(s.choices.data);
+  release_block(s.log.data);
+  release_block(registers);
   return result;
 }
 

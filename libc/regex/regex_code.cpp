@@ -1,7 +1,6 @@
 #include "libc/regex/regex_code.h"
 
 #include "libc/regex/regex.h"
-#include "libc/stdlib/malloc.h"
 #include "libc/string/memory_copy.h"
 
 namespace rt::regex_internal {
@@ -50,7 +49,7 @@ bool reserve_bytes(void** data, size_t* capacity, size_t needed, size_t size) {
   size_t grown = *capacity < 8 ? 8 : *capacity * 2;
   if (grown < needed) grown = needed;
   if (grown > size_t(-1) / 2 / size) return false;
-  void* moved = rt::realloc(*data, grown * size);
+  void* moved = reallocate(*data, grown * size);
   if (moved == nullptr) return false;
   *data = moved;
   *capacity = grown;
@@ -100,9 +99,9 @@ void repeat_code(code_builder& out, size_t atom, int min, int max) {
 }
 
 void release(code_builder& out) {
-  rt::free(out.code.data);
-  rt::free(out.sets.data);
-  rt::free(out.ranges.data);
+  release_block(out.code.data);
+  release_block(out.sets.data);
+  release_block(out.ranges.data);
   out = {};
 }
 

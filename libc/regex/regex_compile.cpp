@@ -3,7 +3,6 @@
 #include "libc/regex/regex.h"
 #include "libc/regex/regex_brackets.h"
 #include "libc/regex/regex_code.h"
-#include "libc/stdlib/malloc.h"
 #include "libc/string/string_length.h"
 
 namespace rt::regex_internal {
@@ -320,7 +319,7 @@ void item(compiler& c) {
 
 // The program that holds what the compiler built; null without memory.
 program* finish(compiler& c) {
-  auto* p = static_cast<program*>(rt::malloc(sizeof(program)));
+  auto* p = static_cast<program*>(allocate(sizeof(program)));
   if (p == nullptr) return nullptr;
   *p = {c.out.code.data, c.out.code.length, c.out.sets.data, c.out.sets.length,
         c.out.ranges.data, c.out.ranges.length, c.groups, c.out.marks, c.out.utf8,
@@ -343,7 +342,7 @@ int compile_program(const char* pattern, int cflags, bool utf8, program** result
   if (c.out.error == 0) close_alternatives(c, c.frames.data[0]);
   emit(c.out, op::match, 0);
   program* p = c.out.error == 0 ? finish(c) : nullptr;
-  rt::free(c.frames.data);
+  release_block(c.frames.data);
   if (p == nullptr) {
     const int error = c.out.error != 0 ? c.out.error : REG_ESPACE;
     release(c.out);

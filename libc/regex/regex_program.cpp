@@ -17,6 +17,14 @@ int continuation_count(unsigned char lead) {
   return -1;
 }
 
+constinit size_t allocations_until_failure = 0;
+constinit size_t live_blocks = 0;
+
+bool allocation_fails() {
+  if (allocations_until_failure == 0) return false;
+  return --allocations_until_failure == 0;
+}
+
 constexpr uint32_t SmallestOfLength[4] = {0, 0x80, 0x800, 0x10000};
 
 bool is_word_byte(unsigned char c) {
@@ -80,12 +88,30 @@ bool assertion_holds(const program& p, int32_t kind, const unsigned char* subjec
   }
 }
 
+void* allocate(size_t size) { return reallocate(nullptr, size); }
+
+void* reallocate(void* block, size_t size) {
+  void* result = allocation_fails() ? nullptr : rt::realloc(block, size);
+  if (block == nullptr && result != nullptr) ++live_blocks;
+  return result;
+}
+
+void release_block(void* block) {
+  if (block == nullptr) return;
+  --live_blocks;
+  rt::free(block);
+}
+
+void fail_allocation_for_testing(size_t nth) { allocations_until_failure = nth; }
+
+size_t live_blocks_for_testing() { return live_blocks; }
+
 void free_program(program* p) {
   if (p == nullptr) return;
-  rt::free(p->code);
-  rt::free(p->sets);
-  rt::free(p->ranges);
-  rt::free(p);
+  release_block(p->code);
+  release_block(p->sets);
+  release_block(p->ranges);
+  release_block(p);
 }
 
 }  // namespace rt::regex_internal

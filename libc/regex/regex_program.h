@@ -85,6 +85,16 @@ bool set_contains(const program& p, const char_set& set, uint32_t c);
 // bytes, under regexec's eflags.
 bool assertion_holds(const program& p, int32_t kind, const unsigned char* subject, size_t position,
                      size_t length, int eflags);
+// Every block of the regex calls comes from here: rt::malloc and
+// rt::realloc, but for a failure that a test has asked for.
+void* allocate(size_t size);
+void* reallocate(void* block, size_t size);
+void release_block(void* block);
+// Tests only: the nth allocation from now on fails (0: none does); the
+// blocks allocated and not yet released.
+void fail_allocation_for_testing(size_t nth);
+size_t live_blocks_for_testing();
+
 // Frees every part of p and p itself; null does nothing.
 void free_program(program* p);
 

@@ -1,6 +1,5 @@
 #include "libc/regex/regex_threads.h"
 
-#include "libc/stdlib/malloc.h"
 #include "libc/string/memory_copy.h"
 
 namespace rt::regex_internal {
@@ -207,7 +206,7 @@ bool scan_match(const program& p, const subject_view& subject, size_t* start, si
                 int* error) {
   const size_t n = p.length;
   const size_t bytes = part(n * 4) * 3 + part(n * sizeof(size_t)) * 2 + part((2 * n + 2) * 4);
-  void* block = rt::malloc(bytes);
+  void* block = allocate(bytes);
   if (block == nullptr) {
     *error = REG_ESPACE;
     return false;
@@ -218,7 +217,7 @@ bool scan_match(const program& p, const subject_view& subject, size_t* start, si
          {parts.take<size_t>(n), parts.take<size_t>(n)}};
   rt::memset(s.seen, 0, n * sizeof(uint32_t));
   run_scan(s);
-  rt::free(block);
+  release_block(block);
   *start = s.best_start;
   *end = s.best_end;
   return s.found;
@@ -233,7 +232,7 @@ int follow_match(const program& p, const subject_view& subject, size_t start, si
   if (slots > size_t(-1) / 4 / sizeof(regoff_t) / (n + 1)) return REG_ESPACE;
   const size_t bytes = part(n * 4) * 3 + part((3 * n + 3) * sizeof(follow::entry)) +
                        part(slots * sizeof(regoff_t)) + part(n * slots * sizeof(regoff_t)) * 2;
-  void* block = rt::malloc(bytes);
+  void* block = allocate(bytes);
   if (block == nullptr) return REG_ESPACE;
   carver parts{static_cast<unsigned char*>(block)};
   follow f{{p, subject, parts.take<uint32_t>(n)}, parts.take<follow::entry>(3 * n + 3),
@@ -246,7 +245,7 @@ int follow_match(const program& p, const subject_view& subject, size_t start, si
   f.work[0] = regoff_t(start);
   run_follow(f, start);
   rt::memcpy(result, f.work, slots * sizeof(regoff_t));
-  rt::free(block);
+  release_block(block);
   result[1] = regoff_t(end);
   return f.done ? 0 : REG_ESPACE;
 }
@@ -277,14 +276,14 @@ int match_with_threads(const program& p, const subject_view& subject, size_t cou
   pmatch[0] = {regoff_t(start), regoff_t(end)};
   if (count == 1) return 0;
   const size_t bytes = 2 * count * sizeof(regoff_t);
-  auto* offsets = static_cast<regoff_t*>(rt::malloc(bytes));
+  auto* offsets = static_cast<regoff_t*>(allocate(bytes));
   if (offsets == nullptr) return REG_ESPACE;
   error = follow_match(p, subject, start, end, count, offsets);
   for (size_t group = 0; group < count && error == 0; ++group) {
     pmatch[group] = {offsets[2 * group], offsets[2 * group + 1]};
     if (pmatch[group].rm_eo < 0) pmatch[group] = {-1, -1};
   }
-  rt::free(offsets);
+  release_block(offsets);
   return error;
 }
 
