@@ -66,9 +66,10 @@ int bracketed(reader& r, unsigned char delimiter, uint32_t* c) {
   const unsigned char* name = r.at;
   const unsigned char* close = name;
   while (close + 1 < r.end && !(close[0] == delimiter && close[1] == ']')) ++close;
-  if (close + 1 >= r.end) return REG_EBRACK;
-  r.at = close + 2;
   const size_t length = size_t(close - name);
+  // glibc reads a name of 32 bytes or more as a bracket left open.
+  if (close + 1 >= r.end || length >= 32) return REG_EBRACK;
+  r.at = close + 2;
   if (delimiter == ':') {
     for (const class_entry& entry : Classes) {
       if (!same_name(name, length, entry.name)) continue;
@@ -102,13 +103,16 @@ int element(reader& r, element_kind* kind, uint32_t* c) {
 // A '-' here begins a range (one before the closing ']' is a character).
 bool range_follows(const reader& r) { return r.end - r.at >= 2 && r.at[0] == '-' && r.at[1] != ']'; }
 
+// After a range or a class a '-' may only come before the closing ']'.
+bool dash_misplaced(const reader& r) { return r.at < r.end && r.at[0] == '-' && (r.end - r.at < 2 || r.at[1] != ']'); }
+
 // One element, or a range, of the expression.
 int term(reader& r) {
   element_kind kind;
   uint32_t low = 0;
   int error = element(r, &kind, &low);
   if (error != 0 || kind == element_kind::character_class) {
-    return error == 0 && range_follows(r) ? REG_ERANGE : error;
+    return error == 0 && dash_misplaced(r) ? REG_ERANGE : error;
   }
   if (!range_follows(r)) {
     add_range(r, low, low);
@@ -118,8 +122,11 @@ int term(reader& r) {
   ++r.at;
   uint32_t high = 0;
   if (r.at >= r.end) return REG_EBRACK;
+  // A class or an equivalence class cannot end a range, whatever it names.
+  const bool named = r.end - r.at >= 2 && r.at[0] == '[' && (r.at[1] == ':' || r.at[1] == '=');
   error = element(r, &kind, &high);
-  if (error != 0) return error;
+  if (error == REG_EBRACK || (error != 0 && !named)) return error;
+  if (named) return REG_ERANGE;
   if (beyond_ascii(r, low) || beyond_ascii(r, high)) return REG_ECOLLATE;
   // Under REG_ICASE the ends are taken in upper case, as glibc takes them.
   if (r.icase) {
@@ -128,7 +135,7 @@ int term(reader& r) {
   }
   if (kind != element_kind::character || high < low) return REG_ERANGE;
   add_range(r, low, high);
-  return range_follows(r) ? REG_ERANGE : 0;
+  return dash_misplaced(r) ? REG_ERANGE : 0;
 }
 
 // Both cases of every ASCII letter the set holds.

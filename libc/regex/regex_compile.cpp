@@ -136,44 +136,60 @@ void repetition(compiler& c, int min, int max, bool stacks = false) {
   c.repeated = true;
 }
 
-int digits(compiler& c, bool* any) {
+bool at_interval_close(const compiler& c) {
+  if (c.extended) return *c.at == '}';
+  return c.end - c.at >= 2 && c.at[0] == '\\' && c.at[1] == '}';
+}
+
+// The length of a comma at c.at: glibc takes "\," for one too.
+size_t comma(const compiler& c) {
+  if (c.at < c.end && *c.at == ',') return 1;
+  return c.end - c.at >= 2 && c.at[0] == '\\' && c.at[1] == ',' ? 2 : 0;
+}
+
+// A count of an interval, up to a ',' or its closing
+// brace or the pattern's end: *digits says whether it had any, *bad whether
+// anything else stood there.
+int count(compiler& c, bool* digits, bool* bad) {
   int value = 0;
-  *any = false;
-  while (c.at < c.end && *c.at >= '0' && *c.at <= '9') {
-    if (value <= RE_DUP_MAX) value = value * 10 + (*c.at - '0');
-    ++c.at;
-    *any = true;
+  *digits = false;
+  *bad = false;
+  while (c.at < c.end && comma(c) == 0 && !at_interval_close(c)) {
+    const unsigned char ch = *c.at++;
+    if (ch < '0' || ch > '9') {
+      // A backslash takes the character after it along: "\}" ends no
+      // extended interval.
+      if (ch == '\\' && c.at < c.end) ++c.at;
+      *bad = true;
+      continue;
+    }
+    if (value <= RE_DUP_MAX) value = value * 10 + (ch - '0');
+    *digits = true;
   }
   return value;
 }
 
-// Whether the interval's closing brace comes later in the pattern: its
-// content is then what is wrong, else the brace is unmatched.
-bool closing_brace_follows(const compiler& c) {
-  for (const unsigned char* scan = c.at; scan < c.end; ++scan) {
-    if (c.extended ? *scan == '}' : scan + 1 < c.end && scan[0] == '\\' && scan[1] == '}') return true;
-  }
-  return false;
-}
-
 // "{m}", "{m,}", "{m,n}" or "{,n}" after its '{' (or "\{"): the bounds, or
-// an error.
+// the error as glibc finds it: an unmatched brace where the pattern ends
+// first, else bad content.
 int interval(compiler& c, int* min, int* max) {
-  bool has_min = false;
-  bool has_max = false;
-  *min = digits(c, &has_min);
+  bool digits = false;
+  bool bad = false;
+  *min = count(c, &digits, &bad);
   *max = *min;
-  const bool comma = c.at < c.end && *c.at == ',';
-  if (comma) {
-    ++c.at;
-    *max = digits(c, &has_max);
-    if (!has_max) *max = -1;
-  }
   if (c.at >= c.end) return REG_EBRACE;
-  const bool closed = c.extended ? *c.at == '}' : c.end - c.at >= 2 && c.at[0] == '\\' && c.at[1] == '}';
-  if (!closed) return closing_brace_follows(c) ? REG_BADBR : REG_EBRACE;
+  if (comma(c) != 0) {
+    if (bad) return REG_BADBR;
+    c.at += comma(c);
+    *max = count(c, &digits, &bad);
+    if (c.at >= c.end) return REG_EBRACE;
+    if (comma(c) != 0) return REG_BADBR;
+    if (!digits) *max = -1;
+  } else if (!digits) {
+    bad = true;
+  }
   c.at += c.extended ? 1 : 2;
-  if (!has_min && !comma) return REG_BADBR;
+  if (bad) return REG_BADBR;
   if (*min > RE_DUP_MAX || *max > RE_DUP_MAX) return REG_ESIZE;
   if (*max >= 0 && *max < *min) return REG_BADBR;
   return 0;
