@@ -1,6 +1,7 @@
 #include "libc/regex/regex_threads.h"
 
 #include "libc/string/memory_copy.h"
+#include "libc/string/memory_search.h"
 
 namespace rt::regex_internal {
 
@@ -79,11 +80,27 @@ void scan::add(int list, uint32_t first, size_t start, size_t position) {
 
 // The leftmost-longest match: threads are kept in the order of their starts,
 // so the first to reach an instruction is the one that started first.
+// With no thread alive, a program that begins with an ASCII character can
+// start only where that character stands: the position of the next one, or
+// the subject's length when there is none.
+size_t next_start(const scan& s, size_t position) {
+  const instruction& first = s.p.code[0];
+  if (first.kind != op::character || first.a >= 0x80) return position;
+  const void* found = rt::memchr(s.subject.text + position, first.a, s.subject.length - position);
+  return found == nullptr ? s.subject.length : size_t(static_cast<const unsigned char*>(found) - s.subject.text);
+}
+
 void run_scan(scan& s) {
   int current = 0;
   size_t position = 0;
   s.next_generation();
   for (;;) {
+    if (!s.found && s.count[current] == 0 && position < s.subject.length) {
+      const size_t start = next_start(s, position);
+      if (start == s.subject.length) return;
+      if (start != position) s.next_generation();
+      position = start;
+    }
     if (!s.found) s.add(current, 0, position, position);
     if (position == s.subject.length || (s.found && s.count[current] == 0)) return;
     size_t step = 0;
