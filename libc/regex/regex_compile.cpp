@@ -155,11 +155,15 @@ int count(compiler& c, bool* digits, bool* bad) {
   *digits = false;
   *bad = false;
   while (c.at < c.end && comma(c) == 0 && !at_interval_close(c)) {
-    const unsigned char ch = *c.at++;
+    unsigned char ch = *c.at++;
+    // A backslash takes the character after it along: "\}" ends no
+    // extended interval, and only "\0" of the escapes is a digit ("\1" to
+    // "\9" are back-references), as glibc reads them.
+    if (ch == '\\' && c.at < c.end) {
+      ch = *c.at++;
+      if (ch != '0') ch = 'x';
+    }
     if (ch < '0' || ch > '9') {
-      // A backslash takes the character after it along: "\}" ends no
-      // extended interval.
-      if (ch == '\\' && c.at < c.end) ++c.at;
       *bad = true;
       continue;
     }

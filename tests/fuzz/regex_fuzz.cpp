@@ -38,14 +38,14 @@ EFI_STATUS EFIAPI HostFreePool(VOID* Buffer) {
 }
 
 // Whether glibc's whole match follows our rules for this pattern: no
-// back-reference, no anchor or "\B" but at the pattern's ends, no escaped
+// back-reference, no '^' but the first character and no '$' but the last
+// (glibc lets a newline inside the match satisfy them), no "\B", no escaped
 // letter under REG_ICASE; and nothing that costs glibc itself too much: no
 // count of three digits, no repetitions stacked.
 bool Comparable(const std::string& P, int Cflags) {
   for (size_t Index = 0; Index < P.size(); ++Index) {
     const char C = P[Index];
-    const bool Inside = Index > 0 && Index + 1 < P.size();
-    if ((C == '^' || C == '$') && Inside) return false;
+    if ((C == '^' && Index > 0) || (C == '$' && Index + 1 < P.size())) return false;
     // Repetitions stacked on each other take glibc gigabytes.
     if (Index > 0 && strchr("*+?}", C) != nullptr && strchr("*+?}", P[Index - 1]) != nullptr) return false;
     if (C >= '0' && C <= '9' && Index >= 2 && P[Index - 1] >= '0' && P[Index - 1] <= '9' &&
