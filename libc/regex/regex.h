@@ -75,8 +75,10 @@ inline constexpr int REG_ERPAREN = 16;
 inline constexpr int RE_DUP_MAX = 0x7fff;
 // Instructions a program may have: beyond, regcomp gives REG_ESIZE.
 inline constexpr size_t RegexProgramLimit = size_t(1) << 20;
-// Backtracking steps one regexec of an expression with back-references may take.
-inline constexpr size_t RegexStepBudget = size_t(1) << 24;
+// Backtracking steps one regexec of an expression with back-references may
+// take: each keeps at most a choice and an undo entry (16 bytes each on
+// 64 bits), so the search holds at most 32 MiB.
+inline constexpr size_t RegexStepBudget = size_t(1) << 20;
 
 // 0, or an error; on an error nothing is left allocated and *preg is not
 // compiled.
