@@ -1,6 +1,25 @@
 // regcomp and regexec against glibc's on generated basic and extended
 // expressions, subjects and flags, in "C" and C.UTF-8: the same error code,
 // the same answer, the same re_nsub and every pmatch offset the same.
+//
+// The generator leaves out what glibc answers by rules of its own (or not
+// at all), which these calls do not follow:
+// - a repetition of something that can match the empty string, and an
+//   empty alternative under a repetition: glibc's regexec can loop forever
+//   (c(|^.{0,1}|)+(([]a]a\w{0,2}|){1,}(b{0,1}A*c{0,2})|){,2}|A$$ on
+//   "ab c ab" never returned) and its offsets follow its own node order;
+// - a repeated group whose iterations can differ in length: glibc's offsets
+//   are neither POSIX's nor the first path's (\(.\{1,\}\)\{,2\} on "b_b"
+//   gives (2,3) for the group, ours (0,3));
+// - a back-reference to a repeated group, or a repeated back-reference: glibc
+//   finds no match for \(b*\)\{0,2\}\1 on "bb" and gives (2,0) as offsets;
+// - an assertion anywhere but before or after one branch: glibc prefers a
+//   path without it ("\(\B\)\|c\{,2\}" sets no group), lets a newline inside
+//   the match satisfy '^' and '$' without REG_NEWLINE (".^a" matches
+//   "\na"), and takes "\B" at the subject's end after a word character;
+// - an escaped letter under REG_ICASE ("\a" matches nothing in glibc);
+// - under C.UTF-8, classes, "\w" and the word edges, which glibc takes from
+//   Unicode and these calls from ASCII.
 #include <random>
 #include <string>
 #include <vector>
@@ -120,8 +139,8 @@ class Generator {
     return {Extended ? Extended_[Index] : Basic[Index], Index != 1 && Index != 4 && Index != 5};
   }
 
-  // See the exceptions at the top: nothing that can match the empty string
-  // is repeated, and no alternative is empty.
+  // See the list at the top: nothing that can match the empty string is
+  // repeated, no group that can vary in length, and no alternative is empty.
   Part Branch(int Depth) {
     Part Result = {"", true, 0};
     const int Pieces = int(Random() % 3) + 1;
