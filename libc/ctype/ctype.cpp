@@ -55,4 +55,22 @@ int isxdigit(int c) { return has(c, Hex); }
 int tolower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 int toupper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
+ctype_test ctype_class_named(const char* name, size_t length) {
+  struct named_class {
+    const char* name;
+    ctype_test test;
+  };
+  static constexpr named_class Classes[] = {
+      {"alnum", isalnum}, {"alpha", isalpha}, {"blank", isblank}, {"cntrl", iscntrl},
+      {"digit", isdigit}, {"graph", isgraph}, {"lower", islower}, {"print", isprint},
+      {"punct", ispunct}, {"space", isspace}, {"upper", isupper}, {"xdigit", isxdigit},
+  };
+  for (const named_class& entry : Classes) {
+    size_t index = 0;
+    while (index < length && entry.name[index] != 0 && entry.name[index] == name[index]) ++index;
+    if (index == length && entry.name[index] == 0) return entry.test;
+  }
+  return nullptr;
+}
+
 }  // namespace rt

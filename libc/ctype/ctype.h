@@ -22,6 +22,11 @@ RT_C int isxdigit(int c);
 RT_C int tolower(int c);
 RT_C int toupper(int c);
 
+// The test of the class that a bracket expression's "[:name:]" names
+// ("alpha", "digit" ...; the length bytes at name, not terminated), or null.
+using ctype_test = int (*)(int);
+ctype_test ctype_class_named(const char* name, size_t length);
+
 // isspace, inline for the parsers: space, \t, \n, \v, \f and \r.
 inline bool is_space_byte(int c) { return c == ' ' || unsigned(c - '\t') < 5u; }
 

@@ -11,30 +11,17 @@ namespace {
 // range that the pattern's end cuts off.
 constinit const char broken_bracket[1] = {};
 
-struct class_entry {
-  const char* name;
-  int (*test)(int);
-};
-
-constexpr class_entry Classes[] = {
-    {"alnum", isalnum}, {"alpha", isalpha}, {"blank", isblank}, {"cntrl", iscntrl},
-    {"digit", isdigit}, {"graph", isgraph}, {"lower", islower}, {"print", isprint},
-    {"punct", ispunct}, {"space", isspace}, {"upper", isupper}, {"xdigit", isxdigit},
-};
-
 // "[:name:]" at position: *member says whether c is of the class; the position
 // behind it, or null when no class of that name ends there.
 const char* match_class(const char* position, unsigned char c, bool* member) {
-  for (const class_entry& entry : Classes) {
-    const char* name = entry.name;
-    const char* scan = position + 2;
-    while (*name != 0 && *scan == *name) ++scan, ++name;
-    if (*name == 0 && scan[0] == ':' && scan[1] == ']') {
-      *member = entry.test(c) != 0;
-      return scan + 2;
-    }
-  }
-  return nullptr;
+  const char* name = position + 2;
+  const char* end = name;
+  while (*end != 0 && *end != ':') ++end;
+  if (end[0] != ':' || end[1] != ']') return nullptr;
+  const ctype_test test = ctype_class_named(name, size_t(end - name));
+  if (test == nullptr) return nullptr;
+  *member = test(c) != 0;
+  return end + 2;
 }
 
 // One character of a bracket expression: an escape, "[.c.]", "[=c=]" or a

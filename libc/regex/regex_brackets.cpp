@@ -7,17 +7,6 @@ namespace rt::regex_internal {
 
 namespace {
 
-struct class_entry {
-  const char* name;
-  int (*test)(int);
-};
-
-constexpr class_entry Classes[] = {
-    {"alnum", isalnum}, {"alpha", isalpha}, {"blank", isblank}, {"cntrl", iscntrl},
-    {"digit", isdigit}, {"graph", isgraph}, {"lower", islower}, {"print", isprint},
-    {"punct", ispunct}, {"space", isspace}, {"upper", isupper}, {"xdigit", isxdigit},
-};
-
 enum class element_kind { character, equivalence, character_class };
 
 struct reader {
@@ -50,12 +39,6 @@ void add_class(char_set& set, int (*test)(int)) {
   }
 }
 
-bool same_name(const unsigned char* name, size_t length, const char* known) {
-  size_t index = 0;
-  while (index < length && known[index] != 0 && known[index] == char(name[index])) ++index;
-  return index == length && known[index] == 0;
-}
-
 // Under C.UTF-8, glibc takes no character beyond ASCII as a collating
 // element: not in "[.c.]" or "[=c=]", nor as the end of a range.
 bool beyond_ascii(const reader& r, uint32_t c) { return r.out.utf8 && c >= 0x80; }
@@ -71,12 +54,10 @@ int bracketed(reader& r, unsigned char delimiter, uint32_t* c) {
   if (close + 1 >= r.end || length >= 32) return REG_EBRACK;
   r.at = close + 2;
   if (delimiter == ':') {
-    for (const class_entry& entry : Classes) {
-      if (!same_name(name, length, entry.name)) continue;
-      add_class(r.set, entry.test);
-      return 0;
-    }
-    return REG_ECTYPE;
+    const ctype_test test = ctype_class_named(reinterpret_cast<const char*>(name), length);
+    if (test == nullptr) return REG_ECTYPE;
+    add_class(r.set, test);
+    return 0;
   }
   size_t used = 0;
   if (length == 0) return REG_ECOLLATE;
