@@ -3,6 +3,8 @@
 // C.UTF-8 too, where a byte of a multibyte character is no character by itself.
 #pragma once
 
+#include <stddef.h>
+
 #include "base/c_names.h"
 
 namespace rt {
