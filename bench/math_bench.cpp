@@ -11,11 +11,19 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "tests/host_compat.h"
+#include "libc/math/erf.h"
 #include "libc/math/exp.h"
 #include "libc/math/fma.h"
+#include "libc/math/gamma.h"
+#include "libc/math/hyperbolic.h"
+#include "libc/math/inverse_trig.h"
 #include "libc/math/log.h"
+#include "libc/math/manipulate.h"
+#include "libc/math/min_max.h"
 #include "libc/math/pow.h"
 #include "libc/math/remainder.h"
+#include "libc/math/roots.h"
 #include "libc/math/rounding.h"
 #include "libc/math/sqrt.h"
 #include "libc/math/trig.h"
@@ -32,6 +40,14 @@ struct Subject {
   double low2 = 0, high2 = 0;
   double goal = 1.5;
 };
+
+// A float function of one or two float arguments, ours and glibc's, on the
+// inputs converted to float.
+#define RT_FLOAT_1(f, low, high) \
+  {#f, [](double x, double) { return double(rt::f(float(x))); }, [](double x, double) { return double(::f(float(x))); }, low, high}
+#define RT_FLOAT_2(f, low, high, low2, high2)                                                     \
+  {#f, [](double x, double y) { return double(rt::f(float(x), float(y))); },                     \
+   [](double x, double y) { return double(::f(float(x), float(y))); }, low, high, low2, high2}
 
 std::vector<Subject>& subjects() {
   static std::vector<Subject> list = {
@@ -55,6 +71,67 @@ std::vector<Subject>& subjects() {
       {"rint", [](double x, double) { return rt::rint(x); }, [](double x, double) { return ::rint(x); }, -1e6, 1e6},
       {"fmod", [](double x, double y) { return rt::fmod(x, y); }, [](double x, double y) { return ::fmod(x, y); }, -1e6, 1e6, 0.5, 100},
       {"fma", [](double x, double y) { return rt::fma(x, y, x); }, [](double x, double y) { return ::fma(x, y, x); }, -1e6, 1e6, -1e6, 1e6},
+      RT_FLOAT_1(cosf, -10, 10),
+      RT_FLOAT_1(tanf, -10, 10),
+      RT_FLOAT_1(exp2f, -120, 120),
+      RT_FLOAT_1(log2f, 1e-10, 1e10),
+      RT_FLOAT_1(log10f, 1e-10, 1e10),
+      RT_FLOAT_1(sqrtf, 0, 1e6),
+      RT_FLOAT_1(expm1f, -2, 2),
+      RT_FLOAT_1(log1pf, -0.5, 10),
+      RT_FLOAT_1(cbrtf, -1e6, 1e6),
+      RT_FLOAT_1(asinf, -1, 1),
+      RT_FLOAT_1(acosf, -1, 1),
+      RT_FLOAT_1(atanf, -10, 10),
+      RT_FLOAT_1(sinhf, -10, 10),
+      RT_FLOAT_1(coshf, -10, 10),
+      RT_FLOAT_1(tanhf, -10, 10),
+      RT_FLOAT_1(asinhf, -10, 10),
+      RT_FLOAT_1(acoshf, 1, 100),
+      RT_FLOAT_1(atanhf, -0.99, 0.99),
+      RT_FLOAT_1(erff, -4, 4),
+      RT_FLOAT_1(erfcf, -4, 10),
+      RT_FLOAT_1(lgammaf, -10, 30),
+      RT_FLOAT_1(tgammaf, 0.1, 30),
+      RT_FLOAT_1(ceilf, -1e6, 1e6),
+      RT_FLOAT_1(floorf, -1e6, 1e6),
+      RT_FLOAT_1(truncf, -1e6, 1e6),
+      RT_FLOAT_1(roundf, -1e6, 1e6),
+      RT_FLOAT_1(rintf, -1e6, 1e6),
+      RT_FLOAT_1(nearbyintf, -1e6, 1e6),
+      RT_FLOAT_1(lroundf, -1e6, 1e6),
+      RT_FLOAT_1(llroundf, -1e6, 1e6),
+      RT_FLOAT_1(lrintf, -1e6, 1e6),
+      RT_FLOAT_1(llrintf, -1e6, 1e6),
+      RT_FLOAT_1(fabsf, -1e6, 1e6),
+      RT_FLOAT_1(logbf, -1e6, 1e6),
+      RT_FLOAT_1(ilogbf, -1e6, 1e6),
+      {"frexpf", [](double x, double) { int e; return double(rt::frexpf(float(x), &e)) + e; },
+       [](double x, double) { int e; return double(::frexpf(float(x), &e)) + e; }, -1e6, 1e6},
+      {"modff", [](double x, double) { float i; return double(rt::modff(float(x), &i)) + i; },
+       [](double x, double) { float i; return double(::modff(float(x), &i)) + i; }, -1e6, 1e6},
+      {"ldexpf", [](double x, double y) { return double(rt::ldexpf(float(x), int(y))); },
+       [](double x, double y) { return double(::ldexpf(float(x), int(y))); }, -1e6, 1e6, -20, 20},
+      {"scalbnf", [](double x, double y) { return double(rt::scalbnf(float(x), int(y))); },
+       [](double x, double y) { return double(::scalbnf(float(x), int(y))); }, -1e6, 1e6, -20, 20},
+      {"scalblnf", [](double x, double y) { return double(rt::scalblnf(float(x), long(y))); },
+       [](double x, double y) { return double(::scalblnf(float(x), long(y))); }, -1e6, 1e6, -20, 20},
+      {"nanf", [](double, double) { return double(rt::nanf("")); }, [](double, double) { return double(::nanf("")); }, 0, 1},
+      RT_FLOAT_2(atan2f, -10, 10, -10, 10),
+      RT_FLOAT_2(hypotf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(fmodf, -1e6, 1e6, 0.5, 100),
+      RT_FLOAT_2(remainderf, -1e6, 1e6, 0.5, 100),
+      RT_FLOAT_2(fdimf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(fminf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(fmaxf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(copysignf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(nextafterf, -1e6, 1e6, -1e6, 1e6),
+      {"nexttowardf", [](double x, double y) { return double(rt::nexttowardf(float(x), y)); },
+       [](double x, double y) { return double(::nexttowardf(float(x), y)); }, -1e6, 1e6, -1e6, 1e6},
+      {"remquof", [](double x, double y) { int q; return double(rt::remquof(float(x), float(y), &q)) + q; },
+       [](double x, double y) { int q; return double(::remquof(float(x), float(y), &q)) + q; }, -1e6, 1e6, 0.5, 100},
+      {"fmaf", [](double x, double y) { return double(rt::fmaf(float(x), float(y), float(x))); },
+       [](double x, double y) { return double(::fmaf(float(x), float(y), float(x))); }, -1e6, 1e6, -1e6, 1e6},
   };
   return list;
 }
@@ -105,7 +182,7 @@ void PrintRatios(const bench::Times& results) {
     auto glibc = results.find(std::string("BM_math_") + s.name + "_glibc");
     if (ours == results.end() || glibc == results.end()) continue;
     double ratio = ours->second / glibc->second;
-    printf("math: %-6s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
+    printf("math: %-11s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
            glibc->second / Count, ratio, s.goal, ratio > s.goal ? "  MISS" : "");
   }
 }

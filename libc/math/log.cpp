@@ -1,5 +1,6 @@
 #include "libc/math/log.h"
 
+#include "libc/math/float_kernels.h"
 #include "libc/math/log_tables.h"
 #include "libc/math/math_error.h"
 
@@ -88,13 +89,34 @@ T scaled_log(T x, DoubleDouble scale) {
 }  // namespace
 
 double log(double x) { return scaled_log(x, One); }
-float logf(float x) { return scaled_log(x, One); }
+namespace {
+
+// The fast path's value when it rounds clearly, else the correctly rounded
+// slow one.
+float float_log_result(float x, double fast, DoubleDouble scale) {
+  if (!float_rounding_unclear(fast)) return float(fast);
+  DoubleDouble l = log_parts(x);
+  return rounded(scale.hi == 1 ? l : dd_multiply(l, scale), float());
+}
+
+template <double (*Fast)(float)>
+float float_log(float x, DoubleDouble scale) {
+  float result;
+  if (log_special(x, result)) return result;
+  return float_log_result(x, Fast(x), scale);
+}
+
+double float_log10(float x) { return float_log2(x) * FloatLog10Of2; }
+
+}  // namespace
+
+float logf(float x) { return float_log<float_ln>(x, One); }
 long double logl(long double x) { return log(double(x)); }
 double log2(double x) { return scaled_log(x, InvLn2); }
-float log2f(float x) { return scaled_log(x, InvLn2); }
+float log2f(float x) { return float_log<float_log2>(x, InvLn2); }
 long double log2l(long double x) { return log2(double(x)); }
 double log10(double x) { return scaled_log(x, InvLn10); }
-float log10f(float x) { return scaled_log(x, InvLn10); }
+float log10f(float x) { return float_log<float_log10>(x, InvLn10); }
 long double log10l(long double x) { return log10(double(x)); }
 
 // log(1 + x): near zero by the series; elsewhere of u = 1 + x rounded, with
