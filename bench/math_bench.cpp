@@ -130,6 +130,7 @@ std::vector<Subject>& subjects() {
        [](double x, double y) { return double(::nexttowardf(float(x), y)); }, -1e6, 1e6, -1e6, 1e6},
       {"remquof", [](double x, double y) { int q; return double(rt::remquof(float(x), float(y), &q)) + q; },
        [](double x, double y) { int q; return double(::remquof(float(x), float(y), &q)) + q; }, -1e6, 1e6, 0.5, 100},
+      {"fma-nounit", [](double x, double y) { return rt::fma_without_unit(x, y, x); }, [](double x, double y) { return ::fma(x, y, x); }, -1e6, 1e6, -1e6, 1e6},
       {"fmaf", [](double x, double y) { return double(rt::fmaf(float(x), float(y), float(x))); },
        [](double x, double y) { return double(::fmaf(float(x), float(y), float(x))); }, -1e6, 1e6, -1e6, 1e6},
   };
