@@ -7,6 +7,7 @@
 
 #include "libc/math/float_bits.h"
 #include "libc/math/float_tables.h"
+#include "libc/math/sqrt.h"
 
 // No fused multiply-add unless written: every architecture gives the same bits.
 #if defined(__clang__)
@@ -175,5 +176,68 @@ inline double float_tangent(float x) {
   double s = float_sin_small(a.r), c = float_cos_small(a.r);
   return (a.quadrant & 1) != 0 ? -c / s : s / c;
 }
+
+// e^a and e^-a for 2^-5 <= a < 89.5, each within 2^-50.5 (the products'
+// roundings of 2^-53 of 64 a / ln 2, and 2^-51 from the kernel).
+struct FloatExpPair {
+  double up, down;
+};
+
+inline FloatExpPair float_exp_pair(double a) {
+  double t = a * FloatExpScale;
+  return {exp2_64ths(t), exp2_64ths(-t)};
+}
+
+// sinh a for 2^-12 <= a < 89.5: below 2^-5 the series to a^7 (the next term
+// below 2^-58 of it); above, (e^a - e^-a) / 2, whose cancellation costs at
+// most a factor 16, so within 2^-46.
+inline double float_sinh(double a) {
+  if (a < 0x1p-5) {
+    double z = a * a;
+    const double* h = FloatSinhCoefficients;
+    return a + a * z * (h[0] + z * (h[1] + z * h[2]));
+  }
+  FloatExpPair e = float_exp_pair(a);
+  return 0.5 * (e.up - e.down);
+}
+
+// cosh a for 2^-5 <= a < 89.5, within 2^-50.
+inline double float_cosh(double a) {
+  FloatExpPair e = float_exp_pair(a);
+  return 0.5 * (e.up + e.down);
+}
+
+// tanh a for 2^-12 <= a < 40: below 2^-5 the series to a^9 (the next term
+// below 2^-55 of it); above, (e^2a - 1) / (e^2a + 1), e^2a - 1 cancelling by
+// at most a factor 17: within 2^-46.
+inline double float_tanh(double a) {
+  if (a < 0x1p-5) {
+    double z = a * a;
+    const double* c = FloatTanhCoefficients;
+    return a + a * z * ((c[0] + z * c[1]) + (z * z) * (c[2] + z * c[3]));
+  }
+  double e = exp2_64ths(2 * a * FloatExpScale);
+  return (e - 1) / (e + 1);
+}
+
+// atan q for a finite q >= 0: beyond 1 as pi/2 - atan(1/q); then with c =
+// i/16 the nearest table point, atan q = atan c + atan u, u = (q - c) /
+// (1 + q c) with q - c exact and |u| <= 1/32, whose series is within 2^-53
+// of it: in all within 2^-51 of the result.
+inline double float_atan(double q) {
+  bool inverted = q > 1;
+  double a = inverted ? 1 / q : q;
+  int i = int(a * 16 + 0.5);
+  double c = i * 0.0625;
+  double u = (a - c) / (1 + a * c);
+  double z = u * u;
+  const double* t = FloatAtanCoefficients;
+  double v = FloatAtanTable[i] + (u + u * z * ((t[0] + z * t[1]) + (z * z) * (t[2] + z * t[3])));
+  return inverted ? FloatPiOver2 - v : v;
+}
+
+// sqrt(1 - a^2) for a float 0 < a < 1: (1 - a)(1 + a) has only its
+// product's rounding, so this is within 2^-52 of it.
+inline double float_cosine_of_asin(double a) { return sqrt((1 - a) * (1 + a)); }
 
 }  // namespace rt

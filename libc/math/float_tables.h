@@ -196,4 +196,29 @@ inline constexpr double FloatCosCoefficients[] = {
     -0x1.27e25f2996b83p-22, 0x1.1c81b3862d88cp-29,
 };
 
+// Below 2^-5: sinh a = a + a^3 (H0 + H1 z + H2 z^2) and tanh a = a + a^3
+// (T0 + T1 z + T2 z^2 + T3 z^3), z = a^2, their Taylor series.
+inline constexpr double FloatSinhCoefficients[] = {
+    0x1.5555555555555p-3, 0x1.1111111111111p-7, 0x1.a01a01a01a01ap-13,
+};
+inline constexpr double FloatTanhCoefficients[] = {
+    -0x1.5555555555555p-2, 0x1.1111111111111p-3,
+    -0x1.ba1ba1ba1ba1cp-5, 0x1.664f4882c10fap-6,
+};
+
+// atan(i/16) for i = 0..16; atan u = u + u^3 (A0 + A1 z + A2 z^2 + A3 z^3),
+// z = u^2, the Taylor series; pi/2 and pi.
+inline constexpr double FloatAtanTable[] = {
+    0x0.0p+0, 0x1.ff55bb72cfdeap-5, 0x1.fd5ba9aac2f6ep-4, 0x1.7b97b4bce5b02p-3,
+    0x1.f5b75f92c80ddp-3, 0x1.362773707ebccp-2, 0x1.6f61941e4def1p-2, 0x1.a64eec3cc23fdp-2,
+    0x1.dac670561bb4fp-2, 0x1.0657e94db30d0p-1, 0x1.1e00babdefeb4p-1, 0x1.345f01cce37bbp-1,
+    0x1.4978fa3269ee1p-1, 0x1.5d58987169b18p-1, 0x1.700a7c5784634p-1, 0x1.819d0b7158a4dp-1,
+    0x1.921fb54442d18p-1,
+};
+inline constexpr double FloatAtanCoefficients[] = {
+    -0x1.5555555555555p-2, 0x1.999999999999ap-3, -0x1.2492492492492p-3, 0x1.c71c71c71c71cp-4,
+};
+inline constexpr double FloatPiOver2 = 0x1.921fb54442d18p+0;
+inline constexpr double FloatPi = 0x1.921fb54442d18p+1;
+
 }  // namespace rt

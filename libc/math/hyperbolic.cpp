@@ -4,6 +4,7 @@
 
 #include "libc/errno.h"
 #include "libc/math/exp.h"
+#include "libc/math/float_kernels.h"
 #include "libc/math/log.h"
 #include "libc/math/log_tables.h"
 #include "libc/math/math_error.h"
@@ -81,7 +82,14 @@ double sinh(double x) {
   return sign_of(x) ? -result : result;
 }
 
-float sinhf(float x) { return float(sinh(x)); }
+float sinhf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-12f && a < 89.5f) {
+    double y = float_sinh(a);
+    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
+  }
+  return float(sinh(x));
+}
 long double sinhl(long double x) { return sinh(double(x)); }
 
 double cosh(double x) {
@@ -93,7 +101,14 @@ double cosh(double x) {
   return c.hi + c.lo;
 }
 
-float coshf(float x) { return float(cosh(x)); }
+float coshf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-5f && a < 89.5f) {
+    double y = float_cosh(a);
+    if (!float_rounding_unclear(y)) return float(y);
+  }
+  return float(cosh(x));
+}
 long double coshl(long double x) { return cosh(double(x)); }
 
 // Beyond 22, tanh is 1 less than half an ulp.
@@ -105,7 +120,14 @@ double tanh(double x) {
   return sign_of(x) ? -result : result;
 }
 
-float tanhf(float x) { return float(tanh(x)); }
+float tanhf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-12f && a < 40) {
+    double y = float_tanh(a);
+    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
+  }
+  return float(tanh(x));
+}
 long double tanhl(long double x) { return tanh(double(x)); }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "libc/math/atan_tables.h"
 #include "libc/math/double_double.h"
+#include "libc/math/float_kernels.h"
 #include "libc/math/manipulate.h"
 #include "libc/math/math_error.h"
 #include "libc/math/sqrt.h"
@@ -83,7 +84,14 @@ double atan(double x) {
   return rounded(atan_ratio({a, 0}, {1, 0}), sign_of(x));
 }
 
-float atanf(float x) { return float(atan(x)); }
+float atanf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-12f && is_finite(a)) {
+    double y = float_atan(a);
+    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
+  }
+  return float(atan(x));
+}
 long double atanl(long double x) { return atan(double(x)); }
 
 // Both scaled by x's power of two, so that the quotient neither overflows nor
@@ -101,7 +109,17 @@ double atan2(double y, double x) {
   return rounded(angle, sign_of(y));
 }
 
-float atan2f(float y, float x) { return float(atan2(y, x)); }
+// Finite non-zero operands whose angle is a normal float: the quotient of
+// the two floats is within 2^-53 in double, and pi less the angle does not
+// cancel.
+float atan2f(float y, float x) {
+  if (is_finite(x) && is_finite(y) && x != 0 && y != 0) {
+    double angle = float_atan(abs_value(double(y)) / abs_value(double(x)));
+    if (sign_of(x)) angle = FloatPi - angle;
+    if (angle >= 0x1p-126 && !float_rounding_unclear(angle)) return float(sign_of(y) ? -angle : angle);
+  }
+  return float(atan2(y, x));
+}
 long double atan2l(long double y, long double x) { return atan2(double(y), double(x)); }
 
 double asin(double x) {
@@ -112,7 +130,15 @@ double asin(double x) {
   return rounded(atan_ratio({a, 0}, cosine_of_arcsine(a)), sign_of(x));
 }
 
-float asinf(float x) { return float(asin(x)); }
+// asin x = atan(|x| / sqrt(1 - x^2)).
+float asinf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-12f && a < 1) {
+    double y = float_atan(a / float_cosine_of_asin(a));
+    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
+  }
+  return float(asin(x));
+}
 long double asinl(long double x) { return asin(double(x)); }
 
 double acos(double x) {
@@ -125,7 +151,16 @@ double acos(double x) {
   return angle.hi + angle.lo;
 }
 
-float acosf(float x) { return float(acos(x)); }
+// acos x = atan(sqrt(1 - x^2) / |x|), or pi less that for a negative x.
+float acosf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-12f && a < 1) {
+    double y = float_atan(float_cosine_of_asin(a) / a);
+    if (sign_of(x)) y = FloatPi - y;
+    if (!float_rounding_unclear(y)) return float(y);
+  }
+  return float(acos(x));
+}
 long double acosl(long double x) { return acos(double(x)); }
 
 }  // namespace rt
