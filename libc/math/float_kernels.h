@@ -240,4 +240,16 @@ inline double float_atan(double q) {
 // product's rounding, so this is within 2^-52 of it.
 inline double float_cosine_of_asin(double a) { return sqrt((1 - a) * (1 + a)); }
 
+// The float form of an odd function: Fast of |x| for |x| in [low, high),
+// with x's sign, where it rounds clearly; else the double function's value.
+template <double (*Fast)(double)>
+inline float odd_float_form(float x, float low, float high, double (*slow)(double)) {
+  float a = abs_value(x);
+  if (a >= low && a < high) {
+    double y = Fast(a);
+    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
+  }
+  return float(slow(x));
+}
+
 }  // namespace rt

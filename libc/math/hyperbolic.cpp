@@ -82,14 +82,7 @@ double sinh(double x) {
   return sign_of(x) ? -result : result;
 }
 
-float sinhf(float x) {
-  float a = abs_value(x);
-  if (a >= 0x1p-12f && a < 89.5f) {
-    double y = float_sinh(a);
-    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
-  }
-  return float(sinh(x));
-}
+float sinhf(float x) { return odd_float_form<float_sinh>(x, 0x1p-12f, 89.5f, sinh); }
 long double sinhl(long double x) { return sinh(double(x)); }
 
 double cosh(double x) {
@@ -120,14 +113,7 @@ double tanh(double x) {
   return sign_of(x) ? -result : result;
 }
 
-float tanhf(float x) {
-  float a = abs_value(x);
-  if (a >= 0x1p-12f && a < 40) {
-    double y = float_tanh(a);
-    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
-  }
-  return float(tanh(x));
-}
+float tanhf(float x) { return odd_float_form<float_tanh>(x, 0x1p-12f, 40, tanh); }
 long double tanhl(long double x) { return tanh(double(x)); }
 
 namespace {

@@ -84,14 +84,7 @@ double atan(double x) {
   return rounded(atan_ratio({a, 0}, {1, 0}), sign_of(x));
 }
 
-float atanf(float x) {
-  float a = abs_value(x);
-  if (a >= 0x1p-12f && is_finite(a)) {
-    double y = float_atan(a);
-    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
-  }
-  return float(atan(x));
-}
+float atanf(float x) { return odd_float_form<float_atan>(x, 0x1p-12f, __builtin_inff(), atan); }
 long double atanl(long double x) { return atan(double(x)); }
 
 // Both scaled by x's power of two, so that the quotient neither overflows nor
