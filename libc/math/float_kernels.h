@@ -19,17 +19,17 @@ namespace rt {
 namespace float_kernel {
 
 // Adding it rounds a value below 2^51 to an integer, which the low bits of
-// the sum then hold.
+// the sum then hold (its own low 32 bits are clear).
 constexpr double Shift = 0x1.8p52;
-constexpr uint64_t ShiftBits = 0x4338000000000000ull;
 
 // A relative error of 2^-37 is at most 2^16 ulps of the double result.
 constexpr uint64_t MarginUlps = 1u << 16;
 
+// The low 32 bits are enough, and cheaper on 32-bit machines.
 inline int64_t nearest_integer(double t, double& rounded) {
   double shifted = t + Shift;
   rounded = shifted - Shift;
-  return int64_t(to_bits(shifted) - ShiftBits);
+  return int32_t(uint32_t(to_bits(shifted)));
 }
 
 }  // namespace float_kernel
@@ -37,11 +37,12 @@ inline int64_t nearest_integer(double t, double& rounded) {
 // True when y, within the margin of the exact value, might round to a float
 // other than the exact value's: a float midpoint (the 29 bits that double has
 // beyond float being one half) lies within the margin of y. y must lie in
-// float's normal range, where the midpoints sit at that bit.
+// float's normal range, where the midpoints sit at that bit. Only the low
+// word matters.
 inline bool float_rounding_unclear(double y) {
   using float_kernel::MarginUlps;
-  constexpr uint64_t Half = 1ull << 28, Mask = (1ull << 29) - 1;
-  return ((to_bits(y) + MarginUlps - Half) & Mask) <= 2 * MarginUlps;
+  constexpr uint32_t Half = 1u << 28, Mask = (1u << 29) - 1;
+  return ((uint32_t(to_bits(y)) + uint32_t(MarginUlps) - Half) & Mask) <= 2 * MarginUlps;
 }
 
 // 2^((64 k + f)/64), |f| <= 1/2 (a little more), within double's normal
