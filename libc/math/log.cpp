@@ -131,7 +131,19 @@ double log1p(double x) {
   return l.hi + (l.lo + u.lo / u.hi);
 }
 
-float log1pf(float x) { return float(log1p(x)); }
+// 1 + x is exact in double for a float x from 2^-29 to 2^53 (and above -1),
+// so log's parts round once; beyond, log x plus 1/x. Below, log1p x rounds
+// to x as log1p's double does.
+float log1pf(float x) {
+  float a = abs_value(x);
+  if (!(a >= 0x1p-29f && x > -1 && is_finite(x))) return float(log1p(x));
+  if (x < 0x1p53f) {
+    DoubleDouble l = log_parts(1.0 + double(x));
+    return round_to_float(l.hi, l.lo);
+  }
+  DoubleDouble l = log_parts(x);
+  return round_to_float(l.hi, l.lo + 1 / double(x));
+}
 long double log1pl(long double x) { return log1p(double(x)); }
 
 }  // namespace rt
