@@ -47,6 +47,13 @@ struct Subject {
   {#name, [](double x, double) { return double(rt::name(x)); }, [](double x, double) { return double(::name(x)); }, low, high, 0, 0, goal}
 #define RT_BENCH_2(name, low, high, low2, high2) \
   {#name, [](double x, double y) { return double(rt::name(x, y)); }, [](double x, double y) { return double(::name(x, y)); }, low, high, low2, high2}
+// A float function of one or two float arguments, ours and glibc's, on the
+// inputs converted to float.
+#define RT_FLOAT_1(f, low, high) \
+  {#f, [](double x, double) { return double(rt::f(float(x))); }, [](double x, double) { return double(::f(float(x))); }, low, high}
+#define RT_FLOAT_2(f, low, high, low2, high2)                                                     \
+  {#f, [](double x, double y) { return double(rt::f(float(x), float(y))); },                     \
+   [](double x, double y) { return double(::f(float(x), float(y))); }, low, high, low2, high2}
 
 std::vector<Subject>& subjects() {
   static std::vector<Subject> list = {
@@ -110,6 +117,68 @@ std::vector<Subject>& subjects() {
       RT_BENCH_1(logf, 1e-10, 1e10, 1.5),
       RT_BENCH_1(sinf, -10, 10, 1.5),
       {"powf", [](double x, double y) { return double(rt::powf(float(x), float(y))); }, [](double x, double y) { return double(::powf(float(x), float(y))); }, 0.01, 100, -10, 10},
+      RT_FLOAT_1(cosf, -10, 10),
+      RT_FLOAT_1(tanf, -10, 10),
+      RT_FLOAT_1(exp2f, -120, 120),
+      RT_FLOAT_1(log2f, 1e-10, 1e10),
+      RT_FLOAT_1(log10f, 1e-10, 1e10),
+      RT_FLOAT_1(sqrtf, 0, 1e6),
+      RT_FLOAT_1(expm1f, -2, 2),
+      RT_FLOAT_1(log1pf, -0.5, 10),
+      RT_FLOAT_1(cbrtf, -1e6, 1e6),
+      RT_FLOAT_1(asinf, -1, 1),
+      RT_FLOAT_1(acosf, -1, 1),
+      RT_FLOAT_1(atanf, -10, 10),
+      RT_FLOAT_1(sinhf, -10, 10),
+      RT_FLOAT_1(coshf, -10, 10),
+      RT_FLOAT_1(tanhf, -10, 10),
+      RT_FLOAT_1(asinhf, -10, 10),
+      RT_FLOAT_1(acoshf, 1, 100),
+      RT_FLOAT_1(atanhf, -0.99, 0.99),
+      RT_FLOAT_1(erff, -4, 4),
+      RT_FLOAT_1(erfcf, -4, 10),
+      RT_FLOAT_1(lgammaf, -10, 30),
+      RT_FLOAT_1(tgammaf, 0.1, 30),
+      RT_FLOAT_1(ceilf, -1e6, 1e6),
+      RT_FLOAT_1(floorf, -1e6, 1e6),
+      RT_FLOAT_1(truncf, -1e6, 1e6),
+      RT_FLOAT_1(roundf, -1e6, 1e6),
+      RT_FLOAT_1(rintf, -1e6, 1e6),
+      RT_FLOAT_1(nearbyintf, -1e6, 1e6),
+      RT_FLOAT_1(lroundf, -1e6, 1e6),
+      RT_FLOAT_1(llroundf, -1e6, 1e6),
+      RT_FLOAT_1(lrintf, -1e6, 1e6),
+      RT_FLOAT_1(llrintf, -1e6, 1e6),
+      RT_FLOAT_1(fabsf, -1e6, 1e6),
+      RT_FLOAT_1(logbf, -1e6, 1e6),
+      RT_FLOAT_1(ilogbf, -1e6, 1e6),
+      {"frexpf", [](double x, double) { int e; return double(rt::frexpf(float(x), &e)) + e; },
+       [](double x, double) { int e; return double(::frexpf(float(x), &e)) + e; }, -1e6, 1e6},
+      {"modff", [](double x, double) { float i; return double(rt::modff(float(x), &i)) + i; },
+       [](double x, double) { float i; return double(::modff(float(x), &i)) + i; }, -1e6, 1e6},
+      {"ldexpf", [](double x, double y) { return double(rt::ldexpf(float(x), int(y))); },
+       [](double x, double y) { return double(::ldexpf(float(x), int(y))); }, -1e6, 1e6, -20, 20},
+      {"scalbnf", [](double x, double y) { return double(rt::scalbnf(float(x), int(y))); },
+       [](double x, double y) { return double(::scalbnf(float(x), int(y))); }, -1e6, 1e6, -20, 20},
+      {"scalblnf", [](double x, double y) { return double(rt::scalblnf(float(x), long(y))); },
+       [](double x, double y) { return double(::scalblnf(float(x), long(y))); }, -1e6, 1e6, -20, 20},
+      {"nanf", [](double, double) { return double(rt::nanf("")); }, [](double, double) { return double(::nanf("")); }, 0, 1},
+      RT_FLOAT_2(atan2f, -10, 10, -10, 10),
+      RT_FLOAT_2(hypotf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(fmodf, -1e6, 1e6, 0.5, 100),
+      RT_FLOAT_2(remainderf, -1e6, 1e6, 0.5, 100),
+      RT_FLOAT_2(fdimf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(fminf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(fmaxf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(copysignf, -1e6, 1e6, -1e6, 1e6),
+      RT_FLOAT_2(nextafterf, -1e6, 1e6, -1e6, 1e6),
+      {"nexttowardf", [](double x, double y) { return double(rt::nexttowardf(float(x), y)); },
+       [](double x, double y) { return double(::nexttowardf(float(x), y)); }, -1e6, 1e6, -1e6, 1e6},
+      {"remquof", [](double x, double y) { int q; return double(rt::remquof(float(x), float(y), &q)) + q; },
+       [](double x, double y) { int q; return double(::remquof(float(x), float(y), &q)) + q; }, -1e6, 1e6, 0.5, 100},
+      {"fma-nounit", [](double x, double y) { return rt::fma_without_unit(x, y, x); }, [](double x, double y) { return ::fma(x, y, x); }, -1e6, 1e6, -1e6, 1e6},
+      {"fmaf", [](double x, double y) { return double(rt::fmaf(float(x), float(y), float(x))); },
+       [](double x, double y) { return double(::fmaf(float(x), float(y), float(x))); }, -1e6, 1e6, -1e6, 1e6},
   };
   return list;
 }
@@ -164,6 +233,7 @@ void PrintRatios(const bench::Times& results) {
     if (ours == results.end() || glibc == results.end()) continue;
     double ratio = ours->second / glibc->second;
     printf("math: %-10s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
+    printf("math: %-11s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
            glibc->second / Count, ratio, s.goal, ratio > s.goal ? "  MISS" : "");
   }
 }

@@ -3,6 +3,7 @@
 #include "libc/errno.h"
 #include "libc/math/double_double.h"
 #include "libc/math/exp_tables.h"
+#include "libc/math/float_kernels.h"
 #include "libc/math/math_error.h"
 
 namespace rt {
@@ -89,9 +90,15 @@ double exp(double x) { return abs_value(x) < 708 ? fast_exp<false>(x) : exp_outs
 
 double exp_normal(double x, double tail) { return fast_exp<false>(x, tail); }
 
+// The fast path where the result is a normal float: x 64/ln 2 has a
+// rounding error below 2^-40 of a 64th, 2^-46.5 of the result.
 float expf(float x) {
   float result;
   if (exp_special(x, result, 89.0, -104.0)) return result;
+  if (x > -87.3f && x < 88.7f) {
+    double y = exp2_64ths(x * FloatExpScale);
+    if (!float_rounding_unclear(y)) return float(y);
+  }
   return exp_range(exp_finish_float(exp_parts(x, 0)), 0x1p-126f);
 }
 
@@ -121,6 +128,10 @@ double exp2(double x) { return abs_value(x) < 1020 ? fast_exp<true>(x) : exp2_ou
 float exp2f(float x) {
   float result;
   if (exp_special(x, result, 128.0, -151.0)) return result;
+  if (x >= -126 && x < 128) {
+    double y = exp2_64ths(x * 64.0);
+    if (!float_rounding_unclear(y)) return exp_range(float(y), 0x1p-126f);
+  }
   return exp_range(exp_finish_float(exp2_parts(x)), 0x1p-126f);
 }
 

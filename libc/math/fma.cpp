@@ -1,6 +1,7 @@
 #include "libc/math/fma.h"
 
 #include "libc/errno.h"
+#include "libc/math/double_double.h"
 #include "libc/math/fenv.h"
 #include "libc/math/float_bits.h"
 #include "libc/math/math_error.h"
@@ -189,6 +190,89 @@ T fused(double x, double y, double z) {
   return from_bits<T>(total.negative ? bits | FloatFormat<T>::SignBit : bits);
 }
 
+
+// Whether the unit has the FMA instructions and the firmware enabled the
+// AVX state they work in (CPUID's FMA, AVX and OSXSAVE bits, then XCR0's SSE
+// and AVX bits): asked once. 0 not yet asked, 1 present, -1 absent.
+constinit int fma_unit = 0;
+
+bool ask_for_fma_unit() {
+  uint32_t a = 1, b, c = 0, d;
+#if defined(__i386__)
+  __asm__ volatile("xchg %%ebx, %1\n\tcpuid\n\txchg %%ebx, %1" : "+a"(a), "=&r"(b), "+c"(c), "=d"(d));
+#else
+  __asm__ volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
+#endif
+  constexpr uint32_t Fma = 1u << 12, Osxsave = 1u << 27, Avx = 1u << 28;
+  if ((c & (Fma | Osxsave | Avx)) != (Fma | Osxsave | Avx)) return false;
+  uint32_t low, high;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return (low & 6) == 6;
+}
+
+bool has_fma_unit() {
+  int known = __atomic_load_n(&fma_unit, __ATOMIC_RELAXED);
+  if (known == 0) {
+    known = ask_for_fma_unit() ? 1 : -1;
+    __atomic_store_n(&fma_unit, known, __ATOMIC_RELAXED);
+  }
+  return known > 0;
+}
+
+__attribute__((target("fma"))) double unit_fma(double x, double y, double z) { return __builtin_fma(x, y, z); }
+__attribute__((target("fma"))) float unit_fmaf(float x, float y, float z) { return __builtin_fmaf(x, y, z); }
+
+// In round to nearest, without the unit: the product exact as uh + ul, its
+// sum with z exact as th + tl, tl + ul rounded to odd (the rounding error
+// kept as the last bit), and th plus that rounded once, which rounds as the
+// exact sum does (Boldo and Melquiond). The parts must not overflow or lose
+// bits below the subnormals: x and y normal, the product between 2^-900 and
+// 2^1000, z below 2^1000; false, for the exact path, when the result is not
+// normal (errno and underflow) or cannot be had this way.
+bool fma_by_parts(double x, double y, double z, double& result) {
+  int ex = biased_exponent(x) - 1023, ey = biased_exponent(y) - 1023;
+  if (ex < -1022 || ey < -1022 || ex > 990 || ey > 990 || ex + ey < -900 || ex + ey > 1000) return false;
+  if (biased_exponent(z) > 1023 + 1000 || fegetround() != FE_TONEAREST) return false;
+  DoubleDouble u = two_product(x, y), t = two_sum(z, u.hi), v = two_sum(t.lo, u.lo);
+  uint64_t bits = to_bits(v.hi);
+  if (v.lo != 0 && (bits & 1) == 0) bits += ((v.lo > 0) == (v.hi > 0)) ? 1 : -1;
+  result = t.hi + from_bits<double>(bits);
+  return abs_value(result) >= 0x1p-1000 && is_finite(result);
+}
+
+// The same for float: the product of two floats is exact in a double, the
+// sum exact in two, rounded to odd and then to float.
+bool fmaf_by_parts(float x, float y, float z, float& result) {
+  if (fegetround() != FE_TONEAREST) return false;
+  DoubleDouble s = two_sum(double(x) * double(y), double(z));
+  result = round_to_float(s.hi, s.lo);
+  return abs_value(result) >= 0x1p-126f && is_finite(result);
+}
+
+// The unit's result where it is normal; elsewhere the exact path decides
+// errno and the flags.
+double finite_fma(double x, double y, double z) {
+  double result;
+  if (has_fma_unit()) {
+    result = unit_fma(x, y, z);
+    if (abs_value(result) >= 0x1p-1022 && is_finite(result)) return result;
+  } else if (fma_by_parts(x, y, z, result)) {
+    return result;
+  }
+  return fused<double>(x, y, z);
+}
+
+float finite_fmaf(float x, float y, float z) {
+  float result;
+  if (has_fma_unit()) {
+    result = unit_fmaf(x, y, z);
+    if (abs_value(result) >= 0x1p-126f && is_finite(result)) return result;
+  } else if (fmaf_by_parts(x, y, z, result)) {
+    return result;
+  }
+  return fused<float>(x, y, z);
+}
+
 }  // namespace
 
 // An infinite or NaN addend to finite factors: the addend. Infinities, NaNs and zero factors: the product is exact, and the hardware's
@@ -199,7 +283,7 @@ double fma(double x, double y, double z) {
   if (!is_finite(z) && is_finite(x) && is_finite(y)) return z + z;
   if (!is_finite(x) || !is_finite(y) || !is_finite(z) || x == 0 || y == 0) return x * y + z;
   if (z == 0) return x * y;
-  return fused<double>(x, y, z);
+  return finite_fma(x, y, z);
 }
 
 float fmaf(float x, float y, float z) {
@@ -208,7 +292,18 @@ float fmaf(float x, float y, float z) {
   if (!is_finite(z) && is_finite(x) && is_finite(y)) return z + z;
   if (!is_finite(x) || !is_finite(y) || !is_finite(z) || x == 0 || y == 0) return x * y + z;
   if (z == 0) return float(double(x) * double(y));
-  return fused<float>(x, y, z);
+  return finite_fmaf(x, y, z);
+}
+
+// Without the unit, for the tests: the same operands as finite_fma takes.
+double fma_without_unit(double x, double y, double z) {
+  double result;
+  return fma_by_parts(x, y, z, result) ? result : fused<double>(x, y, z);
+}
+
+float fmaf_without_unit(float x, float y, float z) {
+  float result;
+  return fmaf_by_parts(x, y, z, result) ? result : fused<float>(x, y, z);
 }
 
 #endif

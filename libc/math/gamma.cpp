@@ -5,6 +5,7 @@
 #include "libc/errno.h"
 #include "libc/math/exp.h"
 #include "libc/math/gamma_tables.h"
+#include "libc/math/lgamma_zeros_tables.h"
 #include "libc/math/log.h"
 #include "libc/math/math_error.h"
 #include "libc/math/remainder.h"
@@ -85,6 +86,44 @@ DoubleDouble lgamma_negative(double x, bool& negative) {
 
 bool is_integer(double x) { return trunc(x) == x; }
 
+const double* zero_row(int i) { return LgammaZeros + LgammaZeroRows[i]; }
+
+// Of the centres of the series in x's interval (its two zeros, and between -3
+// and -2 the minimum too), the nearest.
+const double* nearest_centre(double x) {
+  int i = 2 * (int(-x) - 2);
+  const double* right = zero_row(i);
+  const double* left = zero_row(i + 1);
+  const double* nearest = abs_value(x - right[0]) < abs_value(x - left[0]) ? right : left;
+  const double* minimum = zero_row(LgammaZeroCount - 1);
+  return i == 0 && abs_value(x - minimum[0]) < abs_value(x - nearest[0]) ? minimum : nearest;
+}
+
+// Near lgamma's zeros below -2, where the reflection cancels: the series at
+// the nearest centre, in u = (x - x0) / S in two parts (S is a power of two,
+// x0 in three), the first three terms exact in two parts more (they may
+// cancel) and the others of the rounded sum.
+bool near_a_zero(double x, double& result) {
+  if (!(x < -2 && x > -17)) return false;
+  const double* row = nearest_centre(x);
+  double d = x - row[0];
+  if (abs_value(d) > row[3]) return false;
+  double scale = 1 / row[2];
+  DoubleDouble w = two_sum(d * scale, -row[1] * scale);  // u, exact but for x0's third part
+  w.lo -= row[9] * scale;
+  const double* b = row + 10;  // B2 on
+  int terms = int(row[4]);
+  double u = w.hi, q = b[terms - 2];
+  for (int i = terms - 3; i >= 2; i--) q = b[i] + u * q;
+  DoubleDouble square = two_product(u, u), cube = two_product(square.hi, u);
+  DoubleDouble first = two_product(row[7], u), second = two_product(b[0], square.hi), third = two_product(b[1], cube.hi);
+  DoubleDouble s = two_sum(first.hi, second.hi), s3 = two_sum(s.hi, third.hi), t = two_sum(row[5], s3.hi);
+  double small = (row[7] * w.lo + row[8] * u) + b[0] * (square.lo + 2 * u * w.lo) + b[1] * (cube.lo + square.lo * u + 3 * square.hi * w.lo);
+  double rest = row[6] + t.lo + s3.lo + s.lo + first.lo + second.lo + third.lo + small;
+  result = t.hi + (rest + (square.hi * square.hi) * q);
+  return true;
+}
+
 }  // namespace
 
 // Poles at zero and the negative integers; beyond 2.55e305 it overflows.
@@ -92,9 +131,11 @@ double lgamma(double x) {
   if (!is_finite(x)) return x * x;
   if (x <= 0 && is_integer(x)) return math_pole_error<double>(false);
   if (abs_value(x) < 0x1p-54) return -log(abs_value(x));  // -log|x| - 0.577 x: the second is below its ulp
+  double result;
+  if (near_a_zero(x, result)) return result;
   bool negative = false;
   DoubleDouble l = x > 0 ? lgamma_positive(x) : lgamma_negative(x, negative);
-  double result = l.hi + l.lo;
+  result = l.hi + l.lo;
   if (!is_finite(result)) errno = ERANGE;
   return result;
 }

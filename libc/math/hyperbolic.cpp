@@ -4,6 +4,7 @@
 
 #include "libc/errno.h"
 #include "libc/math/exp.h"
+#include "libc/math/float_kernels.h"
 #include "libc/math/log.h"
 #include "libc/math/math_error.h"
 #include "libc/math/sqrt.h"
@@ -79,7 +80,7 @@ double sinh(double x) {
   return sign_of(x) ? -result : result;
 }
 
-float sinhf(float x) { return float(sinh(x)); }
+float sinhf(float x) { return odd_float_form<float_sinh>(x, 0x1p-12f, 89.5f, sinh); }
 long double sinhl(long double x) { return sinh(double(x)); }
 
 double cosh(double x) {
@@ -91,7 +92,14 @@ double cosh(double x) {
   return c.hi + c.lo;
 }
 
-float coshf(float x) { return float(cosh(x)); }
+float coshf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-5f && a < 89.5f) {
+    double y = float_cosh(a);
+    if (!float_rounding_unclear(y)) return float(y);
+  }
+  return float(cosh(x));
+}
 long double coshl(long double x) { return cosh(double(x)); }
 
 namespace {
@@ -132,7 +140,7 @@ double tanh(double x) {
   return sign_of(x) ? -result : result;
 }
 
-float tanhf(float x) { return float(tanh(x)); }
+float tanhf(float x) { return odd_float_form<float_tanh>(x, 0x1p-12f, 40, tanh); }
 long double tanhl(long double x) { return tanh(double(x)); }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "libc/math/atan_tables.h"
 #include "libc/math/double_double.h"
+#include "libc/math/float_kernels.h"
 #include "libc/math/manipulate.h"
 #include "libc/math/math_error.h"
 #include "libc/math/sqrt.h"
@@ -112,7 +113,7 @@ double atan(double x) {
   return rounded(atan_ratio(a, 1), sign_of(x));
 }
 
-float atanf(float x) { return float(atan(x)); }
+float atanf(float x) { return odd_float_form<float_atan>(x, 0x1p-12f, __builtin_inff(), atan); }
 long double atanl(long double x) { return atan(double(x)); }
 
 // Both within 2^-800 and 2^800 as they are; else scaled by x's power of two,
@@ -136,7 +137,17 @@ double atan2(double y, double x) {
   return rounded(angle, sign_of(y));
 }
 
-float atan2f(float y, float x) { return float(atan2(y, x)); }
+// Finite non-zero operands whose angle is a normal float: the quotient of
+// the two floats is within 2^-53 in double, and pi less the angle does not
+// cancel.
+float atan2f(float y, float x) {
+  if (is_finite(x) && is_finite(y) && x != 0 && y != 0) {
+    double angle = float_atan(abs_value(double(y)) / abs_value(double(x)));
+    if (sign_of(x)) angle = FloatPi - angle;
+    if (angle >= 0x1p-126 && !float_rounding_unclear(angle)) return float(sign_of(y) ? -angle : angle);
+  }
+  return float(atan2(y, x));
+}
 long double atan2l(long double y, long double x) { return atan2(double(y), double(x)); }
 
 double asin(double x) {
@@ -155,7 +166,15 @@ double asin(double x) {
   return sign_of(x) ? -result : result;
 }
 
-float asinf(float x) { return float(asin(x)); }
+// asin x = atan(|x| / sqrt(1 - x^2)).
+float asinf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-12f && a < 1) {
+    double y = float_atan(a / float_cosine_of_asin(a));
+    if (!float_rounding_unclear(y)) return float(sign_of(x) ? -y : y);
+  }
+  return float(asin(x));
+}
 long double asinl(long double x) { return asin(double(x)); }
 
 // pi/2 - asin x up to a half, pi/3 or more; beyond, 2 asin s or pi less it.
@@ -174,7 +193,16 @@ double acos(double x) {
   return h.hi + (h.lo + (PiLow - rest));
 }
 
-float acosf(float x) { return float(acos(x)); }
+// acos x = atan(sqrt(1 - x^2) / |x|), or pi less that for a negative x.
+float acosf(float x) {
+  float a = abs_value(x);
+  if (a >= 0x1p-12f && a < 1) {
+    double y = float_atan(float_cosine_of_asin(a) / a);
+    if (sign_of(x)) y = FloatPi - y;
+    if (!float_rounding_unclear(y)) return float(y);
+  }
+  return float(acos(x));
+}
 long double acosl(long double x) { return acos(double(x)); }
 
 }  // namespace rt

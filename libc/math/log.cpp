@@ -1,5 +1,6 @@
 #include "libc/math/log.h"
 
+#include "libc/math/float_kernels.h"
 #include "libc/math/log_tables.h"
 #include "libc/math/math_error.h"
 
@@ -178,13 +179,34 @@ double logarithm(double x, DoubleDouble scale) {
 }  // namespace
 
 double log(double x) { return logarithm<BaseE>(x, One); }
-float logf(float x) { return scaled_log(x, One); }
+namespace {
+
+// The fast path's value when it rounds clearly, else the correctly rounded
+// slow one.
+float float_log_result(float x, double fast, DoubleDouble scale) {
+  if (!float_rounding_unclear(fast)) return float(fast);
+  DoubleDouble l = log_parts(x);
+  return rounded(scale.hi == 1 ? l : dd_multiply(l, scale), float());
+}
+
+template <double (*Fast)(float)>
+float float_log(float x, DoubleDouble scale) {
+  float result;
+  if (log_special(x, result)) return result;
+  return float_log_result(x, Fast(x), scale);
+}
+
+double float_log10(float x) { return float_log2(x) * FloatLog10Of2; }
+
+}  // namespace
+
+float logf(float x) { return float_log<float_ln>(x, One); }
 long double logl(long double x) { return log(double(x)); }
 double log2(double x) { return logarithm<Base2>(x, InvLn2); }
-float log2f(float x) { return scaled_log(x, InvLn2); }
+float log2f(float x) { return float_log<float_log2>(x, InvLn2); }
 long double log2l(long double x) { return log2(double(x)); }
 double log10(double x) { return logarithm<Base10>(x, InvLn10); }
-float log10f(float x) { return scaled_log(x, InvLn10); }
+float log10f(float x) { return float_log<float_log10>(x, InvLn10); }
 long double log10l(long double x) { return log10(double(x)); }
 
 // As fast_log in base e, with the r^2/2 term exact (r_hi's 26-bit head
@@ -230,7 +252,19 @@ double log1p(double x) {
   return l.hi + l.lo;
 }
 
-float log1pf(float x) { return float(log1p(x)); }
+// 1 + x is exact in double for a float x from 2^-29 to 2^53 (and above -1),
+// so log's parts round once; beyond, log x plus 1/x. Below, log1p x rounds
+// to x as log1p's double does.
+float log1pf(float x) {
+  float a = abs_value(x);
+  if (!(a >= 0x1p-29f && x > -1 && is_finite(x))) return float(log1p(x));
+  if (x < 0x1p53f) {
+    DoubleDouble l = log_parts(1.0 + double(x));
+    return round_to_float(l.hi, l.lo);
+  }
+  DoubleDouble l = log_parts(x);
+  return round_to_float(l.hi, l.lo + 1 / double(x));
+}
 long double log1pl(long double x) { return log1p(double(x)); }
 
 }  // namespace rt

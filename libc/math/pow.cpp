@@ -3,6 +3,7 @@
 #include "libc/errno.h"
 #include "libc/math/double_double.h"
 #include "libc/math/exp.h"
+#include "libc/math/float_kernels.h"
 #include "libc/math/log.h"
 #include "libc/math/math_error.h"
 #include "libc/math/sqrt.h"
@@ -131,7 +132,25 @@ bool exact_float_power(double x, double y, double& result) {
   return check.hi == x && check.lo == 0 && exact_power(root, unsigned(2 * y), result);
 }
 
+// |x|^y in double, 0 when the result may lie outside float's normal range.
+// y log2 x = y (hi + lo), hi cut to 29 bits so that 64 y hi is exact; hi + lo
+// is within 2^-57 of log2 x (2^-52 of it where hi is 0, x near 1), and |y| is
+// below 2^14.5 where hi is not 0, so 64 y log2 x (below 2^13) is within
+// 2^-37 of it, and its rounding adds 2^-40: the result within 2^-43.
+inline __attribute__((always_inline)) double float_power_fast(double x, double y) {
+  FloatLog2Parts l = float_log2_parts(float(x));
+  double hi = from_bits<double>(to_bits(l.hi) & ~((1ull << 24) - 1));
+  double y64 = y * 64, yr = y64 * l.r;
+  double t_hi = y64 * hi;
+  double t_lo = (y64 * ((l.hi - hi) + l.lo) + yr * FloatInvLn2) + (yr * l.r) * l.rest;
+  double t = t_hi + t_lo;
+  if (!(t > -126 * 64 && t < 127 * 64)) return 0;
+  return exp2_64ths(t);  // t's rounding: 2^-40 of a 64th
+}
+
 float powf_positive(double x, double y, bool negative) {
+  double fast = float_power_fast(x, y);
+  if (fast != 0 && !float_rounding_unclear(fast)) return float(negative ? -fast : fast);
   double exact;
   if (exact_float_power(x, y, exact)) {
     float result = float(negative ? -exact : exact);
@@ -146,9 +165,21 @@ float powf_positive(double x, double y, bool negative) {
   return negative ? -result : result;
 }
 
+__attribute__((noinline)) float powf_other(float x, float y) { return power(x, y, powf_positive); }
+
 }  // namespace
 
-float powf(float x, float y) { return power(x, y, powf_positive); }
+// A positive normal x and a finite non-zero y go straight to the fast path,
+// the sign and parity of y and Annex F's cases left for the others.
+// The rest out of line, so that the fast path needs no frame of its own.
+float powf(float x, float y) {
+  uint32_t y_magnitude = to_bits(y) & ~FloatFormat<float>::SignBit;
+  if (to_bits(x) - 0x00800000u < 0x7f000000u && y_magnitude - 1 < 0x7f7fffffu) {
+    double fast = float_power_fast(x, y);
+    if (fast != 0 && !float_rounding_unclear(fast)) return float(fast);
+  }
+  return powf_other(x, y);
+}
 
 long double powl(long double x, long double y) { return pow(double(x), double(y)); }
 

@@ -2,6 +2,7 @@
 
 #include <stddef.h>
 
+#include "libc/math/float_kernels.h"
 #include "libc/math/math_error.h"
 #include "libc/math/trig_reduce.h"
 #include "libc/math/trig_tables.h"
@@ -73,6 +74,10 @@ double sin(double x) {
 float sinf(float x) {
   if (!is_finite(x)) return x != x ? x + x : math_domain_error<float>();
   if (abs_value(x) < 0x1p-26f) return x;
+  if (abs_value(x) < 0x1p20f) {
+    double y = float_sine(x, 0);
+    if (!float_rounding_unclear(y)) return float(y);
+  }
   DoubleDouble s = sine_parts(x, 0);
   return round_to_float(s.hi, s.lo);
 }
@@ -89,6 +94,10 @@ double cos(double x) {
 float cosf(float x) {
   if (!is_finite(x)) return x != x ? x + x : math_domain_error<float>();
   if (abs_value(x) < 0x1p-27f) return 1;
+  if (abs_value(x) < 0x1p20f) {
+    double y = float_sine(x, 1);
+    if (!float_rounding_unclear(y)) return float(y);
+  }
   DoubleDouble c = sine_parts(x, 1);
   return round_to_float(c.hi, c.lo);
 }
@@ -105,6 +114,10 @@ double tan(double x) {
 float tanf(float x) {
   if (!is_finite(x)) return x != x ? x + x : math_domain_error<float>();
   if (abs_value(x) < 0x1p-27f) return x;
+  if (abs_value(x) < 0x1p20f) {
+    double y = float_tangent(x);
+    if (!float_rounding_unclear(y)) return float(y);
+  }
   DoubleDouble t = tangent_parts(x);
   return round_to_float(t.hi, t.lo);
 }

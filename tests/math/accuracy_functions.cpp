@@ -10,6 +10,7 @@
 #include "libc/math/hyperbolic.h"
 #include "libc/math/erf.h"
 #include "libc/math/gamma.h"
+#include "libc/math/lgamma_zeros_tables.h"
 #include "libc/math/sqrt.h"
 
 namespace rt_test {
@@ -158,15 +159,23 @@ Pairs gamma_cases() {
   return c;
 }
 
-// Below zero the reflection cancels near lgamma's zeros (one on each side of
-// every negative integer from -2 on): there the bound is 1 ulp of 1, an
-// absolute error of 2^-52, not 1 ulp of the result.
+// Below zero the reflection cancels near lgamma's zeros (two between each
+// pair of negative integers from -2 on, closing in on them): each zero and
+// its neighbours, and the ends of the stretch around it that its own series
+// serves.
+Pairs lgamma_zero_cases() {
+  std::vector<double> centres;
+  for (int i = 0; i < rt::LgammaZeroCount; i++) {
+    const double* row = rt::LgammaZeros + rt::LgammaZeroRows[i];
+    for (double f : {0.0, 0.5, -0.5, 0.99, -0.99, 1.01, -1.01}) centres.push_back(row[0] + f * row[3]);
+  }
+  return around(centres, 3);
+}
+
 MathFunction negative_lgamma() {
   MathFunction f = loose(unary("lgamma<0", rt::lgamma, rt::lgammaf, ::lgamma, mpfr_lngamma_abs,
-                               {{-20, 0}, {-190, 0}, {-60, 8, true, true}}, [] { return Pairs{}; }));
-  f.ranges = {{-20, 0}, {-190, 0}, {-3, -2}, {-1, 0}};
-  f.ulp_floor = 0;
-  f.float_bound = 1e9;  // the float form: reported, its ulps are of the result
+                               {{-20, 0}, {-190, 0}, {-60, 8, true, true}}, lgamma_zero_cases));
+  f.ranges = {{-20, 0}, {-190, 0}, {-3, -2}, {-1, 0}, {-6, -4}};
   return f;
 }
 

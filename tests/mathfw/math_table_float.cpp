@@ -32,6 +32,7 @@ constexpr uint64_t Inputs[] = {
     0x3fefffffffffffff, 0x3ff0000000000001, 0x400921fb54442d18, 0x3ff921fb54442d18, 0x4024000000000000,
     0x40862e42fefa39ef, 0xc086232bdd7abcd2, 0x3e40000000000000, 0x3fb999999999999a, 0xbfd5555555555555,
     0x4130000000000000, 0x7fe1ccf385ebc8a0, 0x6ac5b262ca1ff000, 0x4037000000000000, 0xc0373b3b3b3b3b3b,
+    0x3fe6a09e667f3bcd, 0x4059000000000000, 0xc02e000000000000, 0x3ff0a3d70a3d70a4, 0x4055f2e147ae147b,
 };
 
 constexpr const char* Digits = "0123456789abcdef";
@@ -74,11 +75,18 @@ constexpr Unary Unaries[] = {
 struct Binary {
   const char* name;
   double (*f)(double, double);
+  float (*g)(float, float);
 };
 
 constexpr Binary Binaries[] = {
-    {"pow", rt::pow},   {"atan2", rt::atan2},         {"hypot", rt::hypot},       {"fmod", rt::fmod},
-    {"remainder", rt::remainder}, {"nextafter", rt::nextafter}, {"fmin", rt::fmin}, {"fdim", rt::fdim},
+    {"pow", rt::pow, rt::powf},
+    {"atan2", rt::atan2, rt::atan2f},
+    {"hypot", rt::hypot, rt::hypotf},
+    {"fmod", rt::fmod, rt::fmodf},
+    {"remainder", rt::remainder, rt::remainderf},
+    {"nextafter", rt::nextafter, rt::nextafterf},
+    {"fmin", rt::fmin, rt::fminf},
+    {"fdim", rt::fdim, rt::fdimf},
 };
 
 void unary_lines(Emit emit) {
@@ -106,7 +114,9 @@ void binary_lines(Emit emit) {
       line.add(b.name);
       line.hex(xb, 64);
       line.hex(yb, 64);
-      line.hex(bits_of(b.f(__builtin_bit_cast(double, xb), __builtin_bit_cast(double, yb))), 64);
+      double x = __builtin_bit_cast(double, xb), y = __builtin_bit_cast(double, yb);
+      line.hex(bits_of(b.f(x, y)), 64);
+      line.hex(bits_of(b.g(float(x), float(y))), 32);
       line.add("\n");
       emit(line.text, line.length);
     }
@@ -119,6 +129,8 @@ void binary_lines(Emit emit) {
     line.hex(Inputs[i], 64);
     line.hex(bits_of(rt::fma(x, y, z)), 64);
     line.hex(bits_of(rt::fma(x, 0x1.0000000000001p0, -x)), 64);
+    line.hex(bits_of(rt::fmaf(float(x), float(y), float(z))), 32);
+    line.hex(bits_of(rt::fmaf(float(x), 0x1.000002p0f, -float(x))), 32);
     line.add("\n");
     emit(line.text, line.length);
   }

@@ -178,6 +178,14 @@ std::vector<std::array<double, 3>> fma_triples(size_t n) {
     triples.push_back({x, y, random.next() & 1 ? -p : std::ldexp(-p, int(random.next() % 200) - 100)});
     triples.push_back({std::ldexp(x, -600), std::ldexp(y, -500), std::ldexp(z, -1090)});
   }
+  // (1 + k 2^-27)(1 + 2k 2^-27) + z with the sum on a midpoint between two
+  // doubles, or just either side of one: the roundings that a sum of parts
+  // gets wrong.
+  for (int k = 1; k < 200; k++) {
+    double square = double(2 * k * k) * 0x1p-54;
+    for (double off : {0.0, 0x1p-110, -0x1p-110, 0x1p-60})
+      triples.push_back({1 + k * 0x1p-27, 1 + 2 * k * 0x1p-27, (0x1p-53 - square) + off});
+  }
   return triples;
 }
 
@@ -189,6 +197,16 @@ TEST(MathExact, FmaRoundsOnceInEveryDirection) {
       float fx = float(x), fy = float(y), fz = float(z);
       ASSERT_TRUE(same(::fmaf(fx, fy, fz), rt::fmaf(fx, fy, fz)))
           << std::hexfloat << "fmaf(" << fx << ", " << fy << ", " << fz << ") " << mode;
+      // The path of a processor without the instructions, wherever the
+      // operands are finite and non-zero.
+      if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && x != 0 && y != 0 && z != 0) {
+        ASSERT_TRUE(same(::fma(x, y, z), rt::fma_without_unit(x, y, z)))
+            << std::hexfloat << "software fma(" << x << ", " << y << ", " << z << ") " << mode;
+      }
+      if (std::isfinite(fx) && std::isfinite(fy) && std::isfinite(fz) && fx != 0 && fy != 0 && fz != 0) {
+        ASSERT_TRUE(same(::fmaf(fx, fy, fz), rt::fmaf_without_unit(fx, fy, fz)))
+            << std::hexfloat << "software fmaf(" << fx << ", " << fy << ", " << fz << ") " << mode;
+      }
     }
   });
 }
