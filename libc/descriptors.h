@@ -9,6 +9,7 @@
 
 #include "base/c_names.h"
 #include "libc/console_utf8.h"
+#include "libc/error_pair.h"
 #include "libc/errno.h"
 #include "libc/open.h"
 #include "libc/runtime_block.h"
@@ -86,6 +87,15 @@ BOOLEAN strip_directory_ending(CHAR16* name);
 // 255 units. Open and every other call that takes a name refuse these before
 // any firmware call.
 int fat_name_refusal(const CHAR16* name);
+// open's step for a name that is no console name and no directory, through
+// the shell, in the firmware's open mode. A directory opens for reading only;
+// one that the firmware opened for writing is closed again.
+error_pair open_shell_file(const CHAR16* name, int flags, UINT64 efi_mode, VOID** handle);
+// open's step for O_CREAT in place of open_shell_file once a mode may ask for a
+// read-only file (open_created_file); null until then.
+using creating_open_step = error_pair(const CHAR16* name, int flags, UINT64 efi_mode, mode_t mode,
+                                      VOID** handle);
+extern constinit creating_open_step* creating_open;
 // Opens the name for reading and writing and deletes it. 0, or -1 with errno
 // and last_efi_status set; ENAMETOOLONG for a name that would not fit the
 // runtime block's wide scratch area.

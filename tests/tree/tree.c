@@ -127,7 +127,7 @@ static void walk(const char *path) {
 }
 
 static void change_tree(void) {
-  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const char text[] = "written on the firmware\n";
   int written = fd >= 0 ? (int)write(fd, text, sizeof text - 1) : -1;
   printf("create made here.txt: %s\n", fd >= 0 && written == (int)sizeof text - 1 && close(fd) == 0
@@ -147,7 +147,7 @@ static void change_while_reading(void) {
   errno = 0;
   while (readdir(stream) != NULL && read_entries < 1000) {
     if (++read_entries == 3) {
-      int fd = open(CHANGED "\\during.txt", O_WRONLY | O_CREAT);
+      int fd = open(CHANGED "\\during.txt", O_WRONLY | O_CREAT, 0644);
       if (fd >= 0) close(fd);
       unlink(CHANGED "\\made here.txt");
     }
@@ -156,7 +156,7 @@ static void change_while_reading(void) {
          error_name(errno));
   closedir(stream);
   unlink(CHANGED "\\during.txt");
-  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
     write(fd, "written on the firmware\n", 24);
     close(fd);
