@@ -96,6 +96,22 @@ error_pair open_shell_file(const CHAR16* name, int flags, UINT64 efi_mode, VOID*
 using creating_open_step = error_pair(const CHAR16* name, int flags, UINT64 efi_mode, mode_t mode,
                                       VOID** handle);
 extern constinit creating_open_step* creating_open;
+struct stat;
+// What the "stdin:" console object reads once the C entry took standard input
+// (libc/standard_input.cpp): null until then, and while it is null every
+// console descriptor is a terminal. A redirected standard input (a file or a
+// pipe) is no terminal: isatty gives 0, fstat and lseek the calls here, and
+// its stream is fully buffered.
+struct StandardInputCalls {
+  // The console object is standard input, and the shell redirected it.
+  bool (*redirected)(EFI_FILE_PROTOCOL* console);
+  // lseek of it: a file's position counted in the bytes the program was
+  // given; ESPIPE for a pipe.
+  off_t (*seek)(off_t offset, int whence);
+  // fstat of it: the file's own record, or S_IFIFO for a pipe.
+  int (*status)(struct stat* status);
+};
+extern constinit const StandardInputCalls* standard_input_calls;
 // Opens the name for reading and writing and deletes it. 0, or -1 with errno
 // and last_efi_status set; ENAMETOOLONG for a name that would not fit the
 // runtime block's wide scratch area.
@@ -104,6 +120,11 @@ int delete_file_by_name(CHAR16* name);
 // The console pseudo-file behind a console descriptor's handle.
 inline EFI_FILE_PROTOCOL* descriptor_file(int fd) {
   return static_cast<EFI_FILE_PROTOCOL*>(runtime_block->descriptors[fd].handle);
+}
+
+// An open console descriptor that reads a redirected standard input.
+inline bool reads_redirected_input(int fd) {
+  return standard_input_calls != nullptr && standard_input_calls->redirected(descriptor_file(fd));
 }
 
 }  // namespace rt
