@@ -10,6 +10,7 @@ namespace rt {
 
 // Set by chdir only, so that a program that never calls it links none of it.
 constinit const CHAR16* program_directory = nullptr;
+constinit const StandardInputCalls* standard_input_calls = nullptr;
 
 namespace {
 
@@ -234,8 +235,10 @@ off_t lseek(int fd, off_t offset, int whence) {
   }
   if (!descriptor_is_open(fd)) return fail_with_errno(EBADF);
   if (descriptor_is_console(fd)) {
-    // The offset is the cursor; the console's answer is not looked at.
     EFI_FILE_PROTOCOL* console = descriptor_file(fd);
+    const StandardInputCalls* input = standard_input_calls;
+    if (input != nullptr && input->redirected(console)) return input->seek(offset, whence);
+    // The offset is the cursor; the console's answer is not looked at.
     console->SetPosition(console, static_cast<UINT64>(offset));
     return offset;
   }

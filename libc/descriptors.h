@@ -9,6 +9,7 @@
 
 #include "base/c_names.h"
 #include "libc/console_utf8.h"
+#include "libc/error_pair.h"
 #include "libc/errno.h"
 #include "libc/open.h"
 #include "libc/runtime_block.h"
@@ -86,6 +87,31 @@ BOOLEAN strip_directory_ending(CHAR16* name);
 // 255 units. Open and every other call that takes a name refuse these before
 // any firmware call.
 int fat_name_refusal(const CHAR16* name);
+// open's step for a name that is no console name and no directory, through
+// the shell, in the firmware's open mode. A directory opens for reading only;
+// one that the firmware opened for writing is closed again.
+error_pair open_shell_file(const CHAR16* name, int flags, UINT64 efi_mode, VOID** handle);
+// open's step for O_CREAT in place of open_shell_file once a mode may ask for a
+// read-only file (open_created_file); null until then.
+using creating_open_step = error_pair(const CHAR16* name, int flags, UINT64 efi_mode, mode_t mode,
+                                      VOID** handle);
+extern constinit creating_open_step* creating_open;
+struct stat;
+// What the "stdin:" console object reads once the C entry took standard input
+// (libc/standard_input.cpp): null until then, and while it is null every
+// console descriptor is a terminal. A redirected standard input (a file or a
+// pipe) is no terminal: isatty gives 0, fstat and lseek the calls here, and
+// its stream is fully buffered.
+struct StandardInputCalls {
+  // The console object is standard input, and the shell redirected it.
+  bool (*redirected)(EFI_FILE_PROTOCOL* console);
+  // lseek of it: a file's position counted in the bytes the program was
+  // given; ESPIPE for a pipe.
+  off_t (*seek)(off_t offset, int whence);
+  // fstat of it: the file's own record, or S_IFIFO for a pipe.
+  int (*status)(struct stat* status);
+};
+extern constinit const StandardInputCalls* standard_input_calls;
 // Opens the name for reading and writing and deletes it. 0, or -1 with errno
 // and last_efi_status set; ENAMETOOLONG for a name that would not fit the
 // runtime block's wide scratch area.
@@ -94,6 +120,11 @@ int delete_file_by_name(CHAR16* name);
 // The console pseudo-file behind a console descriptor's handle.
 inline EFI_FILE_PROTOCOL* descriptor_file(int fd) {
   return static_cast<EFI_FILE_PROTOCOL*>(runtime_block->descriptors[fd].handle);
+}
+
+// An open console descriptor that reads a redirected standard input.
+inline bool reads_redirected_input(int fd) {
+  return standard_input_calls != nullptr && standard_input_calls->redirected(descriptor_file(fd));
 }
 
 }  // namespace rt

@@ -36,6 +36,9 @@ EFI_FILE_INFO* read_descriptor_info(int fd) {
 int fstat(int fd, struct stat* status) {
   clear_efi_status();
   if (!descriptor_is_open(fd)) return fail_with_errno(EBADF);
+  if (descriptor_is_console(fd) && reads_redirected_input(fd)) {
+    return standard_input_calls->status(status);
+  }
   EFI_FILE_INFO* info = read_descriptor_info(fd);
   const EFI_STATUS converted = info_to_status(info, status);
   if (info != nullptr) (void)PoolFree(info);

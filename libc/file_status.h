@@ -13,7 +13,6 @@ namespace rt {
 
 using dev_t = UINT32;
 using ino_t = UINT64;
-using mode_t = UINT32;
 using nlink_t = UINT32;
 using uid_t = UINT32;
 using gid_t = UINT32;

@@ -119,7 +119,26 @@ int mkdir(const char* name, mode_t mode) {
   return 0;
 }
 
+error_pair open_created_file(const CHAR16* name, int flags, UINT64 efi_mode, mode_t mode,
+                             VOID** handle) {
+  if ((mode & ~creation_mask & S_IWUSR) != 0) return open_shell_file(name, flags, efi_mode, handle);
+  UINT64 attributes = 0;
+  const EFI_STATUS found = read_attributes(name, &attributes);
+  if (found != EFI_NOT_FOUND) {
+    if (EFI_ERROR(found)) return status_error(found);
+    return open_shell_file(name, flags, efi_mode, handle);
+  }
+  const error_pair opened = open_shell_file(name, flags, efi_mode, handle);
+  if (opened.number != 0) return opened;
+  if (set_read_only(static_cast<SHELL_FILE_HANDLE>(*handle), 0) == 0) return NoError;
+  const error_pair failed = keep_error_pair();
+  (void)FileOpTable.DeleteFile(static_cast<SHELL_FILE_HANDLE>(*handle));
+  *handle = nullptr;
+  return failed;
+}
+
 mode_t umask(mode_t mask) {
+  creating_open = &open_created_file;
   const mode_t before = creation_mask;
   creation_mask = mask & PermissionBits;
   return before;

@@ -24,7 +24,14 @@ RT_C int fchmod(int fd, mode_t mode);
 // nothing is left behind when it fails.
 RT_C int mkdir(const char* name, mode_t mode);
 // Sets the mask (its permission bits; 022 at start) and returns the one before.
-// mkdir applies it; open takes no mode, so files are made writable.
+// mkdir and open with O_CREAT apply it (fopen's files too, made with 0666).
 RT_C mode_t umask(mode_t mask);
+
+// open's step for O_CREAT once a mode matters (creating_open): a file that the
+// open creates is made read-only when the mode without the mask lacks S_IWUSR,
+// and deleted again when the attribute cannot be set. An existing file, and
+// one that O_TRUNC replaces, keeps what it had.
+error_pair open_created_file(const CHAR16* name, int flags, UINT64 efi_mode, mode_t mode,
+                             VOID** handle);
 
 }  // namespace rt

@@ -2,11 +2,14 @@
 // other name as a file through the shell.
 #include "libc/open.h"
 
+#include <stdarg.h>
+
 #include "base/base.h"
 #include "libc/console_file.h"
 #include "libc/console_utf8.h"
 #include "libc/descriptors.h"
 #include "libc/error_pair.h"
+#include "libc/file_status_names.h"
 #include "shell/file_ops.h"
 #include "shell/shell_files.h"
 
@@ -77,8 +80,8 @@ error_pair prepare_replacing_open(const CHAR16* name, int flags) {
   return NoError;
 }
 
-// A name that is no console name, through the shell. A directory opens for
-// reading only; one that the firmware opened for writing is closed again.
+}  // namespace
+
 error_pair open_shell_file(const CHAR16* name, int flags, UINT64 mode, VOID** handle) {
   const error_pair prepared = prepare_replacing_open(name, flags);
   if (prepared.number != 0) return prepared;
@@ -97,6 +100,10 @@ error_pair open_shell_file(const CHAR16* name, int flags, UINT64 mode, VOID** ha
   *handle = opened;
   return NoError;
 }
+
+constinit creating_open_step* creating_open = nullptr;
+
+namespace {
 
 // The open of a name that ends in a separator: creating a file there is
 // refused at once; a file found there is no directory, and a directory does
@@ -187,7 +194,7 @@ int delete_file_by_name(CHAR16* name) {
   return 0;
 }
 
-int open(const char* name, int flags, ...) {
+int open_file(const char* name, int flags, mode_t mode) {
   clear_efi_status();
   // An empty name names nothing; the firmware would take it as the directory.
   if (name[0] == '\0') return fail_with_errno(ENOENT);
@@ -198,14 +205,17 @@ int open(const char* name, int flags, ...) {
   if (const int refusal = fat_name_refusal(wide_name); refusal != 0) return fail_with_errno(refusal);
   const bool console = is_console_name(wide_name);
   const bool names_directory = !console && strip_directory_ending(wide_name);
-  const UINT64 mode = open_mode_of(flags);
+  const UINT64 efi_mode = open_mode_of(flags);
   const int fd = reserve_descriptor();
   if (fd < 0) return fail_with_errno(EMFILE);
 
   VOID* handle = nullptr;
-  const error_pair failure = console           ? open_console(wide_name, mode, &handle)
-                             : names_directory ? open_named_directory(wide_name, flags, &handle)
-                                               : open_shell_file(wide_name, flags, mode, &handle);
+  const bool creating = (flags & O_CREAT) != 0 && creating_open != nullptr;
+  const error_pair failure =
+      console           ? open_console(wide_name, efi_mode, &handle)
+      : names_directory ? open_named_directory(wide_name, flags, &handle)
+      : creating        ? creating_open(wide_name, flags, efi_mode, mode, &handle)
+                        : open_shell_file(wide_name, flags, efi_mode, &handle);
   if (failure.number != 0) {
     release_descriptor(fd);
     return restore_error_pair(failure);
@@ -219,6 +229,22 @@ int open(const char* name, int flags, ...) {
   filled.type_and_mode =
       (console ? DescriptorConsole : DescriptorShellFile) | DescriptorPermissions;
   return fd;
+}
+
+int open(const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, mode_t);
+    va_end(arguments);
+    creating_open = &open_created_file;
+  }
+  return open_file(name, flags, mode);
+}
+
+int creat(const char* name, mode_t mode) {
+  return open(name, O_WRONLY | O_CREAT | O_TRUNC, mode);
 }
 
 }  // namespace rt

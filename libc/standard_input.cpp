@@ -5,6 +5,8 @@
 #include "base/utf8.h"
 #include "libc/console_file.h"
 #include "libc/console_utf8.h"
+#include "libc/error_pair.h"
+#include "libc/file_status.h"
 #include "libc/locale/locale.h"
 #include "libc/runtime_block.h"
 #include "shell/file_ops.h"
@@ -14,6 +16,12 @@ namespace rt {
 namespace {
 
 enum class InputForm : UINT8 { Unknown, Keyboard, Bytes, ShellText, WidenedBytes };
+
+// What a shell handle is: the UEFI Shell's console has no file information
+// and no position; a file has both, the shell's pipe a record of zeros and a
+// position. A file whose information could not be read (no pool for it) still
+// has a position, and is then taken for a pipe.
+enum class HandleKind : UINT8 { Unknown, Console, VolumeFile, Pipe };
 
 // Bytes taken from the shell's handle at once: 256 units, which become at most
 // 768 bytes, and what the last piece left (a CR, a surrogate, a held line end)
@@ -30,6 +38,7 @@ constexpr CHAR16 KeyDelete = 0x7F;
 
 struct InputState {
   InputForm form;
+  HandleKind kind;        // of the shell's standard input handle, found once
   bool at_end;            // the handle has given its last byte
   bool has_odd_byte;      // the low byte of a unit whose high byte is to come
   bool cr_pending;        // a CR that a LF may follow
@@ -179,12 +188,6 @@ SHELL_FILE_HANDLE shell_handle(UINTN index) {
   return nullptr;
 }
 
-// What a shell handle is: the UEFI Shell's console has no file information
-// and no position; a file has both, the shell's pipe a record of zeros and a
-// position. A file whose information could not be read (no pool for it) still
-// has a position, and is then taken for a pipe.
-enum class HandleKind : UINT8 { Console, VolumeFile, Pipe };
-
 HandleKind kind_of(SHELL_FILE_HANDLE handle) {
   if (handle == nullptr) return HandleKind::Console;
   EFI_FILE_INFO* info = FileOpTable.GetFileInfo(handle);
@@ -199,6 +202,17 @@ HandleKind kind_of(SHELL_FILE_HANDLE handle) {
 }
 
 bool redirected(UINTN index) { return kind_of(shell_handle(index)) != HandleKind::Console; }
+
+// The kind of standard input's handle, which the handle keeps, and the handle
+// in input.handle unless it is the console.
+HandleKind standard_input_kind() {
+  if (input.kind == HandleKind::Unknown) {
+    SHELL_FILE_HANDLE handle = shell_handle(ConsoleStdinIndex);
+    input.kind = kind_of(handle);
+    if (input.kind != HandleKind::Console) input.handle = handle;
+  }
+  return input.kind;
+}
 
 // Where typed keys show: the shell makes the system table's ConOut (and StdErr)
 // the file that it redirects standard output (error) to, so the keys go to the
@@ -224,14 +238,13 @@ InputForm form_of_first_read(bool volume_file, UINT64 start, UINTN count) {
 // failed first read, after which the form is still to be chosen.
 EFI_STATUS choose_form() {
   input.form = InputForm::Keyboard;
-  SHELL_FILE_HANDLE handle = shell_handle(ConsoleStdinIndex);
-  const HandleKind kind = kind_of(handle);
+  const HandleKind kind = standard_input_kind();
   if (kind == HandleKind::Console) {
     input.echo_console = echo_console();
     return EFI_SUCCESS;
   }
   const bool volume_file = kind == HandleKind::VolumeFile;
-  input.handle = handle;
+  SHELL_FILE_HANDLE handle = input.handle;
   UINT64 start = 0;
   if (volume_file) (void)FileOpTable.GetFilePosition(handle, &start);
   UINTN count = RawBytes;
@@ -329,11 +342,91 @@ EFI_STATUS edit_line(EFI_FILE_PROTOCOL* console) {
   }
 }
 
+bool reads_redirection(EFI_FILE_PROTOCOL* console) {
+  return is_standard_input(console) && standard_input_kind() != HandleKind::Console;
+}
+
+// Where the program is in the file: the handle's position (the shell's in
+// file bytes for <a too, which input.position follows) less what is staged.
+EFI_STATUS delivered_position(UINT64* position) {
+  UINT64 reached = input.position;
+  if (input.form != InputForm::WidenedBytes) {
+    const EFI_STATUS status = FileOpTable.GetFilePosition(input.handle, &reached);
+    if (status != EFI_SUCCESS) return status;
+  }
+  *position = reached - (input.staged_end - input.staged_start);
+  return EFI_SUCCESS;
+}
+
+// The offset whence counts from: the start, the position delivered, the end.
+EFI_STATUS seek_base(int whence, UINT64* base) {
+  *base = 0;
+  if (whence == SEEK_CUR) return delivered_position(base);
+  if (whence != SEEK_END) return EFI_SUCCESS;
+  EFI_FILE_INFO* info = FileOpTable.GetFileInfo(input.handle);
+  if (info == nullptr) return EFI_DEVICE_ERROR;
+  *base = info->FileSize;
+  (void)PoolFree(info);
+  return EFI_SUCCESS;
+}
+
+// The file read again from target: nothing staged or half-read is kept.
+EFI_STATUS move_to(UINT64 target) {
+  const EFI_STATUS status = FileOpTable.SetFilePosition(input.handle, target);
+  if (status != EFI_SUCCESS) return status;
+  input.position = target;
+  input.staged_start = input.staged_end = 0;
+  input.at_end = false;
+  input.has_odd_byte = false;
+  return EFI_SUCCESS;
+}
+
+off_t seek_standard_input(off_t offset, int whence) {
+  if (standard_input_kind() != HandleKind::VolumeFile) return fail_with_errno(ESPIPE);
+  // The form (and with it what the position means) is known after the first read.
+  if (input.form == InputForm::Unknown) {
+    const EFI_STATUS chosen = choose_form();
+    if (chosen != EFI_SUCCESS) return fail_with_status(chosen);
+  }
+  UINT64 base = 0;
+  EFI_STATUS status = seek_base(whence, &base);
+  if (status != EFI_SUCCESS) return fail_with_status(status);
+  const off_t from = static_cast<off_t>(base);
+  if (offset < -from || (offset > 0 && from > INT64_MAX - offset)) return fail_with_errno(EINVAL);
+  const off_t target = from + offset;
+  // The position asked for as it is: what is staged stays for the next read.
+  if (whence == SEEK_CUR && offset == 0) return target;
+  status = move_to(static_cast<UINT64>(target));
+  return status == EFI_SUCCESS ? target : fail_with_status(status);
+}
+
+// A file's own record; a pipe's is one of a FIFO, empty and readable.
+int standard_input_status(struct stat* status) {
+  if (standard_input_kind() == HandleKind::Pipe) {
+    ZeroMem(status, sizeof(*status));
+    status->st_mode = S_IFIFO | 0444;
+    status->st_nlink = 1;
+    status->st_blksize = StatusBlockSize;
+    clear_error_pair();
+    return 0;
+  }
+  EFI_FILE_INFO* info = FileOpTable.GetFileInfo(input.handle);
+  const EFI_STATUS converted = info_to_status(info, status);
+  if (info != nullptr) (void)PoolFree(info);
+  if (converted != EFI_SUCCESS) return fail_with_status(converted);
+  clear_error_pair();
+  return 0;
+}
+
+constexpr StandardInputCalls RedirectedInputCalls = {reads_redirection, seek_standard_input,
+                                                     standard_input_status};
+
 }  // namespace
 
 VOID take_standard_input() {
   input = {};
   console_read = read_standard_input;
+  standard_input_calls = &RedirectedInputCalls;
 }
 
 EFI_STATUS read_standard_input(EFI_FILE_PROTOCOL* console, UINTN* buffer_size, VOID* buffer,

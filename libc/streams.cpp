@@ -151,11 +151,11 @@ held_descriptor detach(FILE* stream) {
 // the stream's buffers. The descriptor, or -1 with the open's error pair:
 // the closes would overwrite it.
 int open_for_stream(FILE* stream, const char* name, int open_flags, held_descriptor* held) {
-  int fd = open(name, open_flags);
+  int fd = open_file(name, open_flags, 0666);
   if (fd < 0 && held->is_open && (errno == ENFILE || errno == EMFILE)) {
     stream->close_hook(stream->hook_context);
     held->is_open = false;
-    fd = open(name, open_flags);
+    fd = open_file(name, open_flags, 0666);
   }
   const error_pair opened = keep_error_pair();
   if (held->is_open && fd != held->wanted) stream->close_hook(stream->hook_context);

@@ -144,7 +144,7 @@ DIR* fdopendir(int fd) {
 }
 
 DIR* opendir(const char* name) {
-  const int fd = open(name, O_RDONLY);
+  const int fd = open_file(name, O_RDONLY, 0);
   if (fd < 0) return nullptr;
   DIR* stream = fdopendir(fd);
   if (stream == nullptr) {

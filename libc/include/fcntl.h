@@ -18,10 +18,13 @@ extern "C" {
 #define O_TRUNC 0x400
 #define O_EXCL 0x800
 
-/* '/' in the name is taken as '\'. Files are always readable and writable by
-   all: a mode after the flags is taken and ignored. The lowest free
-   descriptor, or -1 with errno set. */
+/* '/' in the name is taken as '\'. With O_CREAT a mode follows the flags: a
+   file the open creates is read-only when the mode without the umask lacks
+   S_IWUSR (FAT keeps no other permission); the descriptor is still writable as
+   asked. The lowest free descriptor, or -1 with errno set. */
 int open(const char *name, int flags, ...);
+/* open(name, O_WRONLY | O_CREAT | O_TRUNC, mode). */
+int creat(const char *name, mode_t mode);
 
 #ifdef __cplusplus
 }

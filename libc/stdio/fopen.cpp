@@ -112,7 +112,7 @@ char* tmpnam(char* s) {
   const int kept = errno;
   for (int attempt = 0; attempt < TMP_MAX; ++attempt) {
     next_temporary_name(into);
-    const int fd = open(into, O_RDONLY);
+    const int fd = open_file(into, O_RDONLY, 0);
     if (fd < 0 && errno == ENOENT) {
       errno = kept;
       return into;

@@ -9,9 +9,11 @@ namespace rt {
 namespace {
 
 // A stream whose file has a position: a console takes a seek as a cursor move.
+// A redirected standard input is what the shell gave, a file or a pipe.
 bool seekable(FILE* stream) {
   if (!stream_is_open(stream)) return false;
-  if (!descriptor_is_console(stream->file_number)) return true;
+  const int fd = stream->file_number;
+  if (!descriptor_is_console(fd) || reads_redirected_input(fd)) return true;
   (void)stream_failure(stream, ESPIPE);
   return false;
 }

@@ -15,10 +15,12 @@ bool fully_buffered(const FILE* stream) {
 
 // The library's own buffer, unless the stream is unbuffered or the pool is
 // empty: then the one byte of the inline area, enough for reading and for
-// ungetc. A stream on a console is line-buffered unless setvbuf chose.
+// ungetc. A stream on a console is line-buffered unless setvbuf chose; one on
+// a redirected standard input is a file's.
 VOID set_up_buffer(FILE* stream) {
   if (stream->buffer_base != nullptr) return;
-  const bool console = descriptor_is_console(stream->file_number);
+  const int fd = stream->file_number;
+  const bool console = descriptor_is_console(fd) && !reads_redirected_input(fd);
   if ((stream->stream_flags & STREAM_BUFFERING_SET) == 0 && console) {
     stream->stream_flags |= STREAM_LINE_BUFFERED;
   }

@@ -40,7 +40,7 @@ int resize_file(SHELL_FILE_HANDLE handle, UINT64 length) {
 
 int isatty(int fd) {
   if (!descriptor_is_open(fd)) return fail_with_errno(EBADF), 0;
-  if (descriptor_is_console(fd)) return 1;
+  if (descriptor_is_console(fd) && !reads_redirected_input(fd)) return 1;
   return fail_with_errno(ENOTTY), 0;
 }
 

@@ -22,7 +22,7 @@ void ConsoleCalls() {
   for (const Case& Each : ConsoleCases) {
     Begin("open %a", Each.Label);
     ClearErrors();
-    int Fd = open(Each.Name, Each.Flags);
+    int Fd = open(Each.Name, Each.Flags, 0644);
     Token("fd=%d", Fd);
     ErrorPair();
     End();

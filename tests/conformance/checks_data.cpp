@@ -104,7 +104,7 @@ void OpenCase(const char* Label, const char* Name, int Flags, const char* After)
   char Text[48];
   Begin("open %a %a", Label, FlagsText(Flags, Text, sizeof(Text)));
   ClearErrors();
-  int Fd = open(Name, Flags);
+  int Fd = open(Name, Flags, 0644);
   Token("fd=%d", Fd);
   ErrorPair();
   if (Fd >= 0) (void)close(Fd);
@@ -131,7 +131,7 @@ void NameEndingCalls() {
 void FillCalls() {
   Begin("fill fs1");
   ClearErrors();
-  int Fd = open("fs1:\\fill.bin", O_WRONLY | O_CREAT | O_TRUNC);
+  int Fd = open("fs1:\\fill.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Token("fd=%d", Fd);
   UINT32 Acknowledged = 0;
   INT32 Result = 0;
@@ -152,7 +152,7 @@ void FillCalls() {
   End();
   char Count[16];
   const UINTN Length = FormatNarrow(Count, sizeof(Count), "%d", Acknowledged);
-  int Record = open("\\fill-count.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  int Record = open("\\fill-count.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   (void)write(Record, Count, UINT32(Length));
   (void)close(Record);
 }
@@ -193,7 +193,7 @@ void LeaveFilesOpen() {
   FILE* Got = freopen("\\kept-stream.txt", "w", stdin);
   Token("stream=%a", Got == stdin ? "stdin" : "null");
   if (Got != nullptr) GiveBuffer(stdin, "seventeen bytes!\n", 17);
-  int Fd = open("\\kept-fd.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  int Fd = open("\\kept-fd.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Token("fd=%d", Fd);
   Outcome("write", write(Fd, "twenty-three bytes kept", 23));
   ErrorPair();

@@ -28,7 +28,7 @@ void OpenCase(const Target& Where, int Flags) {
   char Text[48];
   Begin("open %a %a", Where.Label, FlagsText(Flags, Text, sizeof(Text)));
   ClearErrors();
-  int Fd = open(Where.Name, Flags);
+  int Fd = open(Where.Name, Flags, 0644);
   Token("fd=%d", Fd);
   ErrorPair();
   if (Fd >= 0) {
@@ -77,7 +77,7 @@ void OpenMatrix() {
 void FileCalls() {
   Setup("remove rw.txt", RemoveName("rw.txt"));
   ClearErrors();
-  int Fd = open("rw.txt", O_RDWR | O_CREAT);
+  int Fd = open("rw.txt", O_RDWR | O_CREAT, 0644);
   Begin("open rw.txt RDWR+CREAT");
   Token("fd=%d", Fd);
   ErrorPair();

@@ -20,7 +20,7 @@ void NameCalls() {
     Long[Length] = 0;
     Begin("open long-name-%d RDWR+CREAT", UINT32(Length));
     ClearErrors();
-    int Fd = open(Long, O_RDWR | O_CREAT);
+    int Fd = open(Long, O_RDWR | O_CREAT, 0644);
     Token("fd=%d", Fd);
     ErrorPair();
     if (Fd >= 0) (void)close(Fd);
@@ -33,7 +33,7 @@ void NameCalls() {
   TooLong[sizeof(TooLong) - 1] = 0;
   Begin("open name-over-scratch RDWR+CREAT");
   ClearErrors();
-  Token("fd=%d", open(TooLong, O_RDWR | O_CREAT));
+  Token("fd=%d", open(TooLong, O_RDWR | O_CREAT, 0644));
   ErrorPair();
   End();
 
@@ -41,7 +41,7 @@ void NameCalls() {
   for (const char* Name : CreatedNames) {
     Begin("name-create \"%a\"", Name);
     ClearErrors();
-    int Fd = open(Name, O_RDWR | O_CREAT | O_EXCL);
+    int Fd = open(Name, O_RDWR | O_CREAT | O_EXCL, 0644);
     Token("fd=%d", Fd);
     ErrorPair();
     if (Fd >= 0) {
@@ -56,7 +56,7 @@ void NameCalls() {
   // A name below a directory that does not exist.
   Begin("open nested-missing RDWR+CREAT");
   ClearErrors();
-  int Fd = open("nd/x.txt", O_RDWR | O_CREAT);
+  int Fd = open("nd/x.txt", O_RDWR | O_CREAT, 0644);
   Token("fd=%d", Fd);
   ErrorPair();
   if (Fd >= 0) (void)close(Fd);

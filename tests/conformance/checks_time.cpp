@@ -206,7 +206,7 @@ void StatusCalls() {
     char Text[48];
     Begin("open read-only %a", FlagsText(Flags, Text, sizeof(Text)));
     ClearErrors();
-    int Fd = open("st.txt", Flags);
+    int Fd = open("st.txt", Flags, 0644);
     Token("fd=%d", Fd);
     ErrorPair();
     if (Fd >= 0) {

@@ -102,7 +102,7 @@ TEST(BadInput, NamesOfEveryLength) {
       Found.ExpectEq(errno, Fits ? ENOENT : ENAMETOOLONG, "freopen errno" + Where);
       // Every seventh length, a file made and opened again under that name.
       if (Length % 7 == 0) {
-        int Fd = open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        int Fd = open(Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         Found.ExpectEq(Fd >= 0, Fits, "create" + Where);
         if (Fd >= 0) {
           Found.ExpectEq(write(Fd, "x", 1), 1, "write" + Where);

@@ -13,7 +13,7 @@ namespace rt::libc_sweep {
 const Scenario CloseAtExit = {
     "close everything at exit",
     [](Run& R) {
-      R.Fd = open("raw.txt", O_WRONLY | O_CREAT);
+      R.Fd = open("raw.txt", O_WRONLY | O_CREAT, 0644);
       write(R.Fd, "raw", 3);
       R.Stream = freopen("kept.txt", "w", &spare_streams[0]);
       R.OutStorage.assign(64, 0);

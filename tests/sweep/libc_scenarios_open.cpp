@@ -11,7 +11,7 @@ const Scenario OpenCreate = {
     [](Run&) {},
     [](Run& R) {
       Before(R);
-      R.Fd = open("new.txt", O_RDWR | O_CREAT);
+      R.Fd = open("new.txt", O_RDWR | O_CREAT, 0644);
       R.Result = R.Fd;
       After(R);
     },
@@ -58,7 +58,7 @@ const Scenario OpenTruncate = {
     [](Run& R) { R.Vol->AddFile("data.txt", "0123456789"); },
     [](Run& R) {
       Before(R);
-      R.Fd = open("data.txt", O_WRONLY | O_CREAT | O_TRUNC);
+      R.Fd = open("data.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       R.Result = R.Fd;
       After(R);
     },

@@ -1,6 +1,7 @@
 /* The directory-tree program of the firmware run (run-tree beside it): lists
    the tree that the host made on the disk with mtools, examines each entry
-   through a descriptor opened on it, changes the tree, lists it again, meets
+   by name with stat and lstat, changes the tree (files, directories, the
+   read-only attribute, renames), lists it again, meets
    the errors of the directory calls, and measures time() and the sleeps. Its
    report goes to standard output; run-tree compares it with expected.txt and
    checks the lines that begin "clock:" by their numbers. */
@@ -36,6 +37,9 @@ static const char *error_name(int number) {
     case EISDIR: return "EISDIR";
     case EINVAL: return "EINVAL";
     case EMFILE: return "EMFILE";
+    case EEXIST: return "EEXIST";
+    case ENOTEMPTY: return "ENOTEMPTY";
+    case EROFS: return "EROFS";
     case ENOMEM: return "ENOMEM";
     default: return "another error";
   }
@@ -45,18 +49,28 @@ static int by_name(const void *first, const void *second) {
   return strcmp(*(char *const *)first, *(char *const *)second);
 }
 
-/* The entry's line: its type as readdir and fstat give it, and for a file its
+/* The entry's status by name; lstat must give what stat gives (FAT has no
+   links). 0, or -1 with a line saying why. */
+static int status_by_name(const char *path, char type, struct stat *status) {
+  struct stat link;
+  if (stat(path, status) != 0) {
+    printf("%c %s: stat %s\n", type, path, error_name(errno));
+    return -1;
+  }
+  if (lstat(path, &link) != 0 || link.st_mode != status->st_mode ||
+      link.st_size != status->st_size || link.st_ino != status->st_ino ||
+      link.st_mtime != status->st_mtime) {
+    printf("%c %s: lstat differs from stat\n", type, path);
+    return -1;
+  }
+  return 0;
+}
+
+/* The entry's line: its type as readdir and stat give it, and for a file its
    size, modification time (UTC: TZ is unset) and whether it may be written. */
 static void examine(const char *path, const struct dirent *entry) {
-  int fd = open(path, O_RDONLY);
   struct stat status;
-  if (fd < 0 || fstat(fd, &status) != 0) {
-    printf("%c %s: open or fstat %s\n", entry->d_type == DT_DIR ? 'd' : 'f', path,
-           error_name(errno));
-    if (fd >= 0) close(fd);
-    return;
-  }
-  close(fd);
+  if (status_by_name(path, entry->d_type == DT_DIR ? 'd' : 'f', &status) != 0) return;
   if ((entry->d_type == DT_DIR) != S_ISDIR(status.st_mode)) {
     printf("? %s: d_type %d beside st_mode %o\n", path, entry->d_type, status.st_mode);
     return;
@@ -127,7 +141,7 @@ static void walk(const char *path) {
 }
 
 static void change_tree(void) {
-  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const char text[] = "written on the firmware\n";
   int written = fd >= 0 ? (int)write(fd, text, sizeof text - 1) : -1;
   printf("create made here.txt: %s\n", fd >= 0 && written == (int)sizeof text - 1 && close(fd) == 0
@@ -140,6 +154,46 @@ static void change_tree(void) {
   printf("rmdir empty-dir: %s\n", rmdir(CHANGED "\\empty-dir") == 0 ? "0" : error_name(errno));
 }
 
+static void report(const char *what, int result) {
+  printf("%s: %s\n", what, result == 0 ? "0" : error_name(errno));
+}
+
+/* What a changed entry is now, by name: its type, a file's size and whether
+   it may be written (new entries carry the firmware's time, not shown). */
+static void show(const char *path) {
+  struct stat status;
+  if (status_by_name(path, '?', &status) != 0) return;
+  if (S_ISDIR(status.st_mode)) {
+    printf("  now d %s\n", path);
+    return;
+  }
+  printf("  now f %s %llu bytes, %s\n", path, (unsigned long long)status.st_size,
+         (status.st_mode & 0222) != 0 ? "writable" : "read-only");
+}
+
+/* Directories made, a file made without write permission, the attribute set
+   on an existing file, and an entry renamed into another directory. */
+static void change_names(void) {
+  report("mkdir new-dir", mkdir(CHANGED "\\new-dir", 0777));
+  report("mkdir new-dir again", mkdir(CHANGED "\\new-dir", 0777));
+  report("mkdir missing\\child", mkdir(CHANGED "\\missing\\child", 0777));
+  report("mkdir sealed-dir 0555", mkdir(CHANGED "\\sealed-dir", 0555));
+  int fd = open(CHANGED "\\new-dir\\locked.txt", O_WRONLY | O_CREAT | O_EXCL, 0444);
+  int written = fd >= 0 ? (int)write(fd, "made read-only", 14) : -1;
+  report("create new-dir\\locked.txt 0444",
+         fd >= 0 && written == 14 && close(fd) == 0 ? 0 : -1);
+  show(CHANGED "\\new-dir\\locked.txt");
+  report("chmod deeper\\leaf.txt 0444", chmod(CHANGED "\\deeper\\leaf.txt", 0444));
+  show(CHANGED "\\deeper\\leaf.txt");
+  report("rename UPPER.TXT to deeper\\moved upper.txt",
+         rename(CHANGED "\\UPPER.TXT", CHANGED "\\deeper\\moved upper.txt"));
+  show(CHANGED "\\deeper\\moved upper.txt");
+  report("rename new-dir into itself", rename(CHANGED "\\new-dir", CHANGED "\\new-dir\\inner"));
+  report("rmdir new-dir", rmdir(CHANGED "\\new-dir"));
+  show(CHANGED "\\new-dir");
+  show(CHANGED "\\sealed-dir");
+}
+
 /* Entries made and deleted while a stream reads: it still ends. */
 static void change_while_reading(void) {
   DIR *stream = opendir(CHANGED);
@@ -147,7 +201,7 @@ static void change_while_reading(void) {
   errno = 0;
   while (readdir(stream) != NULL && read_entries < 1000) {
     if (++read_entries == 3) {
-      int fd = open(CHANGED "\\during.txt", O_WRONLY | O_CREAT);
+      int fd = open(CHANGED "\\during.txt", O_WRONLY | O_CREAT, 0644);
       if (fd >= 0) close(fd);
       unlink(CHANGED "\\made here.txt");
     }
@@ -156,7 +210,7 @@ static void change_while_reading(void) {
          error_name(errno));
   closedir(stream);
   unlink(CHANGED "\\during.txt");
-  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = open(CHANGED "\\made here.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
     write(fd, "written on the firmware\n", 24);
     close(fd);
@@ -219,6 +273,7 @@ int main(void) {
   walk(TREE);
   change_tree();
   change_while_reading();
+  change_names();
   char *names[64];
   int count = read_sorted(CHANGED, names, 64);
   for (int index = 0; index < count; ++index) {

@@ -10,7 +10,7 @@ namespace testing_support {
 namespace {
 
 TEST_P(DescriptorTest, FileReadsAndWrites) {
-  int Fd = open("notes.txt", O_RDWR | O_CREAT);
+  int Fd = open("notes.txt", O_RDWR | O_CREAT, 0644);
   ASSERT_EQ(Fd, 0);
   errno = UntouchedErrno;
   EXPECT_EQ(write(Fd, "0123456789", 10), 10);
@@ -33,7 +33,7 @@ TEST_P(DescriptorTest, FileReadsAndWrites) {
   // file opened for writing, which it opens for both).
   for (const auto& [Flags, Reads] : {std::pair{O_RDONLY, true}, std::pair{O_WRONLY, false}}) {
     SCOPED_TRACE(Reads ? "O_RDONLY" : "O_WRONLY");
-    Fd = open("notes.txt", Flags);
+    Fd = open("notes.txt", Flags, 0644);
     ASSERT_EQ(Fd, 0);
     Fw.ClearCallLog();
     last_efi_status = EFI_SUCCESS;

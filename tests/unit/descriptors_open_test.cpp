@@ -110,7 +110,7 @@ TEST_P(DescriptorTest, OpenFlagsTable) {
       Status = EFI_ACCESS_DENIED;
     }
 
-    int Fd = open(TargetName(Case.What), Case.Flags);
+    int Fd = open(TargetName(Case.What), Case.Flags, 0644);
     EXPECT_EQ(last_efi_status, Status);
     if (Opens) {
       ASSERT_EQ(Fd, 0);
@@ -170,7 +170,7 @@ TEST_F(CurrentShellDescriptorTest, OpenModeFromFlags) {
   for (const ModeCase& Case : Cases) {
     SCOPED_TRACE(Case.Flags);
     Fw.ClearCallLog();
-    int Fd = open("data.txt", Case.Flags);
+    int Fd = open("data.txt", Case.Flags, 0644);
     // A truncating open tests and deletes the file first; the last open is the one.
     std::vector<sim::Call> Opens = Fw.Calls("Shell.OpenFileByName");
     ASSERT_FALSE(Opens.empty());
@@ -254,7 +254,7 @@ TEST_P(DescriptorTest, NamesTooLongForTheScratchArea) {
     Fw.ClearCallLog();
     last_efi_status = EFI_DEVICE_ERROR;
     for (int Flags : {O_RDONLY, O_WRONLY | O_TRUNC, O_CREAT | O_EXCL}) {
-      EXPECT_EQ(open(TooLong.c_str(), Flags), -1);
+      EXPECT_EQ(open(TooLong.c_str(), Flags, 0644), -1);
       EXPECT_EQ(errno, ENAMETOOLONG);
       EXPECT_EQ(last_efi_status, EFI_SUCCESS);
     }
@@ -309,7 +309,7 @@ TEST_P(DescriptorTest, AFailedFileTestFailsTruncatingAndExclusiveOpens) {
     ResetVolume(*Vol);
     Fw.ClearCallLog();
     Fw.FailCall(NameCallName(), 1, EFI_MEDIA_CHANGED);
-    EXPECT_EQ(open("data.txt", Flags), -1);
+    EXPECT_EQ(open("data.txt", Flags, 0644), -1);
     // The legacy shell's NameToPath answers null for a failure, which the
     // open by name reports as a device error.
     const EFI_STATUS Reason = Legacy() ? EFI_DEVICE_ERROR : EFI_MEDIA_CHANGED;
@@ -335,7 +335,7 @@ TEST_F(CurrentShellDescriptorTest, FailingOpenThatObtainedAHandleClosesIt) {
     SCOPED_TRACE(Case.Why);
     Fw.ClearCallLog();
     Fw.FailCall(Case.Call, 1, EFI_DEVICE_ERROR);
-    EXPECT_EQ(open("new.txt", O_WRONLY | O_CREAT), -1);
+    EXPECT_EQ(open("new.txt", O_WRONLY | O_CREAT, 0644), -1);
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(last_efi_status, EFI_DEVICE_ERROR);
     EXPECT_EQ(SlotsInUse(), 0u);

@@ -15,7 +15,7 @@ namespace {
 class DprintfTest : public CurrentShellLibcTest {};
 
 TEST_F(DprintfTest, WritesTheWholeOutput) {
-  const int Fd = open("out.txt", O_WRONLY | O_CREAT);
+  const int Fd = open("out.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(Fd, 0);
   const std::string Long(1000, 'x');
   EXPECT_EQ(dprintf(Fd, "%s|%d|%.3f|%600d\n", Long.c_str(), -5, 2.0625, 7), 1000 + 10 + 601);
@@ -29,7 +29,7 @@ TEST_F(DprintfTest, FailsWhenTheWriteFails) {
   errno = 0;
   EXPECT_EQ(dprintf(17, "%d", 5), -1);
   EXPECT_EQ(errno, EBADF);
-  int Fd = open("in.txt", O_WRONLY | O_CREAT);
+  int Fd = open("in.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(Fd, 0);
   EXPECT_EQ(close(Fd), 0);
   Fd = open("in.txt", O_RDONLY);

@@ -5,6 +5,8 @@
 
 #include "libc_fixture.h"
 #include "libc/file_status_names.h"
+#include "libc/stdio/character_io.h"
+#include "libc/stdio/fopen.h"
 #include "libc/unistd/file_names.h"
 
 namespace rt {
@@ -183,6 +185,67 @@ TEST_P(FileStatusNamesTest, UmaskAppliesToMkdir) {
   EXPECT_FALSE(ReadOnlyOnVolume("open"));
   EXPECT_EQ(mkdir("shut", 0555), 0);
   EXPECT_EQ(ReadOnlyOnVolume("shut"), !UBoot());
+}
+
+TEST_P(FileStatusNamesTest, OpenAppliesTheModeToFilesItCreates) {
+  struct Case {
+    const char* Name;
+    UINT32 Mask;
+    int Flags;
+    UINT32 Mode;
+    bool ReadOnly;  // on the volume afterwards, where the driver keeps it
+  };
+  const Case Cases[] = {
+      {"new-0444", 022, O_WRONLY | O_CREAT, 0444, true},
+      {"new-0644", 022, O_RDWR | O_CREAT, 0644, false},
+      {"new-masked", 0200, O_WRONLY | O_CREAT | O_TRUNC, 0666, true},
+      {"new-excl", 022, O_RDWR | O_CREAT | O_EXCL, 0400, true},
+      {"data.txt", 022, O_RDWR | O_CREAT, 0444, false},            // exists: keeps its attribute
+      {"data.txt", 0777, O_WRONLY | O_CREAT | O_TRUNC, 0666, false},  // replaced, not created
+      {"dir/inner-new", 0, O_WRONLY | O_CREAT, 0555, true},
+  };
+  for (const Case& C : Cases) {
+    umask(C.Mask);
+    const int Fd = open(C.Name, C.Flags, C.Mode);
+    ASSERT_GE(Fd, 0) << C.Name << ": errno " << errno;
+    EXPECT_EQ(write(Fd, "xy", 2), 2) << C.Name << ": the descriptor stays writable";
+    EXPECT_EQ(close(Fd), 0) << C.Name;
+    EXPECT_EQ(ReadOnlyOnVolume(C.Name), C.ReadOnly && !UBoot()) << C.Name;
+    EXPECT_EQ(Vol->Contents(C.Name).value_or("").substr(0, 2), "xy") << C.Name;
+  }
+  umask(022);
+  errno = UntouchedErrno;
+  EXPECT_EQ(open("new-excl", O_RDWR | O_CREAT | O_EXCL, 0644), -1);
+  EXPECT_EQ(errno, EEXIST);
+  const int Fd = creat("made-by-creat", 0444);
+  ASSERT_GE(Fd, 0);
+  EXPECT_EQ(write(Fd, "c", 1), 1);
+  char Byte = 0;
+  EXPECT_EQ(read(Fd, &Byte, 1), -1) << "creat opens for writing only";
+  EXPECT_EQ(close(Fd), 0);
+  EXPECT_EQ(ReadOnlyOnVolume("made-by-creat"), !UBoot());
+}
+
+TEST_P(FileStatusNamesTest, StreamsCreateFilesUnderTheMask) {
+  umask(0222);
+  FILE* Stream = fopen("by-fopen.txt", "w");
+  ASSERT_NE(Stream, nullptr);
+  EXPECT_GE(fputs("text", Stream), 0);
+  EXPECT_EQ(fclose(Stream), 0);
+  EXPECT_EQ(ReadOnlyOnVolume("by-fopen.txt"), !UBoot()) << "0666 under 0222";
+  EXPECT_EQ(Vol->Contents("by-fopen.txt").value_or(""), "text");
+  umask(022);
+}
+
+TEST_P(FileStatusNamesTest, OpenLeavesNoFileWhenTheAttributeCannotBeSet) {
+  // The current shell's create sets the attributes once before the read-only step.
+  Fw.FailCall(Legacy() ? "File.SetInfo" : "Shell.SetFileInfo", Legacy() ? 1 : 2, EFI_DEVICE_ERROR);
+  errno = UntouchedErrno;
+  EXPECT_EQ(open("sealed", O_WRONLY | O_CREAT, 0444), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(last_efi_status, EFI_DEVICE_ERROR);
+  EXPECT_FALSE(Vol->Exists("sealed"));
+  for (int Fd = 0; Fd < 20; ++Fd) EXPECT_FALSE(descriptor_is_open(Fd)) << "no slot kept";
 }
 
 TEST_P(FileStatusNamesTest, MkdirLeavesNothingWhenTheAttributeCannotBeSet) {

@@ -125,7 +125,7 @@ TEST_P(NoFileTable, TheCLibraryFailsOnFilesAndKeepsItsConsoles) {
     SCOPED_TRACE(std::string(Each.Name) + " flags " + std::to_string(Each.Flags));
     errno = 0;
     last_efi_status = EFI_SUCCESS;
-    EXPECT_EQ(open(Each.Name, Each.Flags), -1);
+    EXPECT_EQ(open(Each.Name, Each.Flags, 0644), -1);
     EXPECT_EQ(errno, ENODEV);
     EXPECT_EQ(last_efi_status, EFI_UNSUPPORTED);
   }

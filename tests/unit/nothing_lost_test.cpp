@@ -51,7 +51,7 @@ TEST_P(NothingLostTest, WhatIsLeftOpenAtExitReachesTheDisk) {
   ASSERT_EQ(freopen("stdout:", "w", stdout), stdout);
   ASSERT_EQ(freopen("stream.txt", "w", stdin), stdin);
   GiveBuffer(stdin, "seventeen bytes!\n");
-  const int Fd = open("raw.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  const int Fd = open("raw.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(Fd, 0);
   ASSERT_EQ(write(Fd, "twenty-three bytes, no ", 23), 23);
   ASSERT_EQ(dup2(Fd, 9), 9);
@@ -74,7 +74,7 @@ TEST_P(NothingLostTest, WhatIsLeftOpenAtExitReachesTheDisk) {
 TEST_P(NothingLostTest, WhatCouldNotBeWrittenAtExitIsAFailure) {
   Vol->AddFile("filler.txt", std::string(40, 'f'));
   Vol->Options().Capacity = 64;
-  const int Fd = open("small.txt", O_WRONLY | O_CREAT);
+  const int Fd = open("small.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_EQ(write(Fd, "fits", 4), 4);
   ASSERT_EQ(freopen("big.txt", "w", stdout), stdout);
   GiveBuffer(stdout, std::string(30, 'x'));
@@ -144,7 +144,7 @@ TEST_P(NothingLostTest, AWriteOfNoBytesChangesNothing) {
 // byte that a write acknowledged.
 TEST_P(NothingLostTest, AFullVolumeKeepsEveryAcknowledgedByte) {
   Vol->Options().Capacity = 100;
-  const int Fd = open("fill.txt", O_WRONLY | O_CREAT | O_TRUNC);
+  const int Fd = open("fill.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string Acknowledged;
   INT32 Result = 0;
   for (char Letter = 'a'; Letter <= 'z'; ++Letter) {
@@ -176,7 +176,7 @@ TEST_P(NothingLostTest, WriteProtectedMediaKeepTheirFiles) {
     EXPECT_EQ(Fd, -1);
     EXPECT_EQ(errno, EROFS);
   }
-  EXPECT_EQ(open("new.txt", O_WRONLY | O_CREAT), -1);
+  EXPECT_EQ(open("new.txt", O_WRONLY | O_CREAT, 0644), -1);
   EXPECT_EQ(errno, UBoot() ? ENOENT : EROFS);
   EXPECT_EQ(OnDisk("kept.txt"), Text("kept"));
   EXPECT_FALSE(Vol->Exists("new.txt"));
@@ -213,7 +213,7 @@ TEST_P(NothingLostTest, OpensThatMustNotReachAFile) {
     SCOPED_TRACE(std::string("\"") + C.Name + "\" flags " + std::to_string(C.Flags));
     Fw.ClearCallLog();
     errno = UntouchedErrno;
-    const int Fd = open(C.Name, C.Flags);
+    const int Fd = open(C.Name, C.Flags, 0644);
     if (C.Errno == 0) {
       EXPECT_EQ(Fd, 0);
       EXPECT_EQ(close(Fd), 0);

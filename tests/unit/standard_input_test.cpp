@@ -32,6 +32,7 @@ class StandardInputTest : public LibcTest {
   void TearDown() override {
     setlocale(LC_ALL, "C");
     console_read = nullptr;
+    standard_input_calls = nullptr;
     LibcTest::TearDown();
   }
 

@@ -71,7 +71,7 @@ TEST_P(DescriptorCallsTest, FtruncateScenarios) {
   };
   for (const Case& C : Cases) {
     Vol->AddFile("data.txt", "0123456789");
-    const int Fd = open(C.Name, C.Flags);
+    const int Fd = open(C.Name, C.Flags, 0644);
     ASSERT_GE(Fd, 0) << C.Name;
     errno = UntouchedErrno;
     EXPECT_EQ(ftruncate(Fd, C.Length), C.Errno == 0 ? 0 : -1) << C.Length;
@@ -109,7 +109,7 @@ TEST_P(DescriptorCallsTest, FtruncateGivesTheFirmwaresRefusals) {
 }
 
 TEST_P(DescriptorCallsTest, FsyncPutsWhatWasWrittenOnTheDisk) {
-  const int Fd = open("new.txt", O_WRONLY | O_CREAT);
+  const int Fd = open("new.txt", O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(Fd, 0);
   ASSERT_EQ(write(Fd, "hello", 5), 5);
   EXPECT_EQ(fsync(Fd), 0);

@@ -79,7 +79,7 @@ TEST_P(DescriptorTest, NamesAreUtf8UnderCUtf8AndBytesInTheCLocale) {
   {
     Utf8Locale Locale;
     for (const char* Name : {"caf\xC3\xA9.txt", "\xCE\xA9.txt"}) {
-      const int Fd = open(Name, O_WRONLY | O_CREAT);
+      const int Fd = open(Name, O_WRONLY | O_CREAT, 0644);
       ASSERT_GE(Fd, 0) << Name;
       EXPECT_EQ(close(Fd), 0);
     }
@@ -91,7 +91,7 @@ TEST_P(DescriptorTest, NamesAreUtf8UnderCUtf8AndBytesInTheCLocale) {
     EXPECT_EQ(close(Fd), 0);
   }
   // In the "C" locale the same bytes are two characters of their own.
-  const int Fd = open("caf\xC3\xA9.txt", O_WRONLY | O_CREAT | O_EXCL);
+  const int Fd = open("caf\xC3\xA9.txt", O_WRONLY | O_CREAT | O_EXCL, 0644);
   ASSERT_GE(Fd, 0) << "another name than caf\u00E9.txt";
   EXPECT_EQ(close(Fd), 0);
   EXPECT_TRUE(Vol->Exists("caf\xC3\xA9.txt"));
@@ -105,7 +105,7 @@ TEST_P(DescriptorTest, ANameThatIsNoUtf8NeverReachesTheFirmware) {
     for (int Flags : {O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC}) {
       Fw.ClearCallLog();
       errno = UntouchedErrno;
-      EXPECT_EQ(open(Name, Flags), -1);
+      EXPECT_EQ(open(Name, Flags, 0644), -1);
       EXPECT_EQ(errno, EINVAL);
       EXPECT_EQ(Fw.CallNames(), std::vector<std::string>{});
       EXPECT_EQ(SlotsInUse(), 0u);
@@ -117,7 +117,7 @@ TEST_P(DescriptorTest, ANameThatIsNoUtf8NeverReachesTheFirmware) {
 TEST_P(DescriptorTest, OnlyLcCtypeChoosesUtf8Text) {
   {
     Utf8Locale Numeric(LC_NUMERIC);
-    const int Fd = open("\xCE\xA9", O_WRONLY | O_CREAT);
+    const int Fd = open("\xCE\xA9", O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(Fd, 0);
     EXPECT_EQ(close(Fd), 0);
     EXPECT_TRUE(Vol->Exists("\xCE\xA9")) << "two characters, as in the C locale";

@@ -90,7 +90,7 @@ static void show_utf8(void) {
   say("caf\xc3");
   say("\xa9 \xce\xa9 \xe2\x82");
   say("\xac \xf0\x9f\x98\x80\n");
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0 || write(fd, "\xc3\xa9", 2) != 2 || close(fd) != 0) say("no file of that name made\n");
   char kept[8] = {0};
   fd = open(name, O_RDONLY);
