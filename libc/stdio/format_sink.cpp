@@ -214,6 +214,15 @@ bool StartsFlags(char Character) {
   return (Offset <= '0' - ' ' && ((FlagCharacters >> Offset) & 1) != 0) || Character == 'I';
 }
 
+// A length modifier follows: one bit per character from 'L' to 'z'.
+constexpr uint64_t LengthCharacters = 1ull << ('L' - 'L') | 1ull << ('Z' - 'L') | 1ull << ('h' - 'L') |
+                                      1ull << ('j' - 'L') | 1ull << ('l' - 'L') | 1ull << ('q' - 'L') |
+                                      1ull << ('t' - 'L') | 1ull << ('z' - 'L');
+bool StartsLength(char Character) {
+  const unsigned Offset = unsigned(Character - 'L');
+  return Offset <= 'z' - 'L' && ((LengthCharacters >> Offset) & 1) != 0;
+}
+
 // A width or precision follows: a digit or '*'.
 bool StartsAmount(char Character) { return unsigned(Character - '0') <= 9 || Character == '*'; }
 
@@ -247,7 +256,8 @@ inline __attribute__((always_inline)) ParseResult ParseSpec(const char*& Cursor,
     Spec.Precision = 0;
     if (StartsAmount(*Cursor)) Fits = ReadAmount(Cursor, Spec.Precision, From.Precision) && Fits;
   }
-  Cursor = ReadLength(Cursor, Spec.Length);
+  Spec.Length = 0;
+  if (StartsLength(*Cursor)) Cursor = ReadLength(Cursor, Spec.Length);
   Spec.Conversion = *Cursor;
   if (Spec.Conversion == 0) return ParseResult::Invalid;
   if (Spec.Conversion == 'C' || Spec.Conversion == 'S') {  // glibc's (and XSI's) %lc and %ls
