@@ -322,6 +322,23 @@ char* DecimalDigits(char* End, uint64_t Value) {
   return End;
 }
 
+// Hexadecimal digits a byte at a time; in the value's own width, so that a
+// value of 32 bits takes no 64-bit shifts on IA32.
+template <typename Unsigned>
+char* HexDigits(char* End, Unsigned Value, const char* Pairs) {
+  for (; Value > 0xFF; Value >>= 8) {
+    End -= 2;
+    __builtin_memcpy(End, Pairs + 2 * (Value & 0xFF), 2);
+  }
+  if (Value > 0xF) {
+    End -= 2;
+    __builtin_memcpy(End, Pairs + 2 * Value, 2);
+  } else {
+    *--End = Pairs[2 * Value + 1];
+  }
+  return End;
+}
+
 char* RadixDigits(char* End, uint64_t Value, char Conversion) {
   if (Conversion == 'o') {
     do *--End = char('0' + (Value & 7)); while ((Value >>= 3) != 0);
@@ -329,17 +346,8 @@ char* RadixDigits(char* End, uint64_t Value, char Conversion) {
   }
   if (Conversion == 'x' || Conversion == 'X') {
     const char* Pairs = Conversion == 'x' ? HexPairs.Lower : HexPairs.Upper;
-    for (; Value > 0xFF; Value >>= 8) {
-      End -= 2;
-      __builtin_memcpy(End, Pairs + 2 * (Value & 0xFF), 2);
-    }
-    if (Value > 0xF) {
-      End -= 2;
-      __builtin_memcpy(End, Pairs + 2 * Value, 2);
-    } else {
-      *--End = Pairs[2 * Value + 1];
-    }
-    return End;
+    if (sizeof(uintptr_t) < 8 && Value <= 0xFFFFFFFFu) return HexDigits(End, uint32_t(Value), Pairs);
+    return HexDigits(End, Value, Pairs);
   }
   return DecimalDigits(End, Value);
 }
