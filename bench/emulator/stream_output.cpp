@@ -11,6 +11,7 @@
 #include "libc/stdio/fopen.h"
 #include "libc/stdio/fprintf.h"
 #include "libc/stdio/stream_buffer.h"
+#include "libc/stdio/stream_state.h"
 #include "libc/stdlib/malloc.h"
 #include "libc/streams.h"
 #include "libc/string/memory_copy.h"
@@ -71,10 +72,14 @@ bool ByWrites(const Texts& T) {
   return close(File) == 0 && Whole;
 }
 
-template <size_t Piece>
+// Static: the stream's buffer one of the image's (setvbuf), the same memory
+// every round, in place of the one each fopen takes from the firmware's pool.
+char StaticBuffer[FileStreamBufferSize];
+template <size_t Piece, bool Static = false>
 bool ByFwrite(const Texts& T) {
   FILE* Stream = fopen(FileName, "wb");
   if (Stream == nullptr) return false;
+  if (Static) setvbuf(Stream, StaticBuffer, _IOFBF, sizeof StaticBuffer);
   bool Whole = true;
   for (size_t At = 0; At < FileSize; At += Piece) {
     if (fwrite(T.File + At, 1, Piece, Stream) != Piece) Whole = false;
@@ -179,12 +184,17 @@ int main(UINTN, CHAR16**) {
   }
   T->File = File;
   BuildTexts(*T);
-  // The goal's three ways, and the firmware's part of a stream's time: the
-  // same writes as a file stream's buffer hands over.
+  // The goal's three ways; the firmware's part of a stream's time (the same
+  // writes as a file stream's buffer hands over); and a stream's costs apart:
+  // fwrite of whole buffers, which go straight to the firmware (fopen's pool
+  // buffer taken but never filled), and 4 KiB pieces into a buffer of the
+  // image's.
   Way Ways[] = {{"one write", ByWrites<FileSize>, true, {}},
                 {"fwrite 4 KiB pieces", ByFwrite<4096>, true, {}},
                 {"fputs 64-byte lines", ByFputs, true, {}},
-                {"write 256 KiB pieces", ByWrites<FileStreamBufferSize>, false, {}}};
+                {"write 256 KiB pieces", ByWrites<FileStreamBufferSize>, false, {}},
+                {"fwrite 256 KiB pieces", ByFwrite<FileStreamBufferSize>, false, {}},
+                {"fwrite 4 KiB, setvbuf", ByFwrite<4096, true>, false, {}}};
   constexpr int Count = sizeof(Ways) / sizeof(Ways[0]);
   if (!RunRounds(Ways, Count, *T, Scratch)) return 1;
   (void)remove(FileName);

@@ -71,8 +71,16 @@ int putchar(int c) { return fputc(c, stdout); }
 
 int fputs(const char* __restrict s, FILE* __restrict stream) {
   const size_t length = strlen(s);
+  // Short lines into a writing stream's room, as fwrite takes them, one call
+  // nearer: most of a stream's calls are such lines.
+  if ((stream->stream_flags & STREAM_WRITING) != 0 && length <= static_cast<size_t>(stream->write_room)) {
+    memcpy(stream->buffer_position, s, length);
+    stream->buffer_position += length;
+    stream->write_room -= static_cast<INT32>(length);
+    return 0;
+  }
   if (length == 0) return begin_writing(stream) == 0 ? 0 : EOF;
-  return fwrite(s, 1, length, stream) == length ? 0 : EOF;
+  return write_bytes(stream, s, length) == length ? 0 : EOF;
 }
 
 int puts(const char* s) {

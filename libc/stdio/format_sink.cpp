@@ -12,6 +12,7 @@
 #include "libc/strerror.h"
 #include "libc/stdio/format_float.h"
 #include "libc/stdio/format_output.h"
+#include "libc/string/word.h"
 #include "print/format_item.h"
 
 namespace rt {
@@ -204,9 +205,26 @@ const char* ReadLength(const char* Cursor, char& Length) {
   }
 }
 
-// Flags come before everything but a position; all of them are below '1'
-// but 'I'.
-bool StartsFlags(char Character) { return unsigned(Character - ' ') <= '0' - ' ' || Character == 'I'; }
+// Flags come before everything but a position: one test of a bit per
+// character from ' ' to '0' (so that '.' and '*' call nothing), and 'I'.
+constexpr uint32_t FlagCharacters = 1u << (' ' - ' ') | 1u << ('#' - ' ') | 1u << ('\'' - ' ') |
+                                    1u << ('+' - ' ') | 1u << ('-' - ' ') | 1u << ('0' - ' ');
+bool StartsFlags(char Character) {
+  const unsigned Offset = unsigned(Character - ' ');
+  return (Offset <= '0' - ' ' && ((FlagCharacters >> Offset) & 1) != 0) || Character == 'I';
+}
+
+// A length modifier follows: one bit per character from 'L' to 'z'.
+constexpr uint64_t LengthCharacters = 1ull << ('L' - 'L') | 1ull << ('Z' - 'L') | 1ull << ('h' - 'L') |
+                                      1ull << ('j' - 'L') | 1ull << ('l' - 'L') | 1ull << ('q' - 'L') |
+                                      1ull << ('t' - 'L') | 1ull << ('z' - 'L');
+bool StartsLength(char Character) {
+  const unsigned Offset = unsigned(Character - 'L');
+  return Offset <= 'z' - 'L' && ((LengthCharacters >> Offset) & 1) != 0;
+}
+
+// A width or precision follows: a digit or '*'.
+bool StartsAmount(char Character) { return unsigned(Character - '0') <= 9 || Character == '*'; }
 
 // One conversion from just after its '%'; Cursor ends after its conversion
 // character (or at the terminator that cut it short). A leading number is a
@@ -231,14 +249,15 @@ inline __attribute__((always_inline)) ParseResult ParseSpec(const char*& Cursor,
   }
   if (!WidthRead) {
     if (StartsFlags(*Cursor)) Cursor = ReadFlags(Cursor, Spec.Flags);
-    Fits = ReadAmount(Cursor, Spec.Width, From.Width) && Fits;
+    if (StartsAmount(*Cursor)) Fits = ReadAmount(Cursor, Spec.Width, From.Width) && Fits;
   }
   if (*Cursor == '.') {
     ++Cursor;
     Spec.Precision = 0;
-    Fits = ReadAmount(Cursor, Spec.Precision, From.Precision) && Fits;
+    if (StartsAmount(*Cursor)) Fits = ReadAmount(Cursor, Spec.Precision, From.Precision) && Fits;
   }
-  Cursor = ReadLength(Cursor, Spec.Length);
+  Spec.Length = 0;
+  if (StartsLength(*Cursor)) Cursor = ReadLength(Cursor, Spec.Length);
   Spec.Conversion = *Cursor;
   if (Spec.Conversion == 0) return ParseResult::Invalid;
   if (Spec.Conversion == 'C' || Spec.Conversion == 'S') {  // glibc's (and XSI's) %lc and %ls
@@ -303,6 +322,23 @@ char* DecimalDigits(char* End, uint64_t Value) {
   return End;
 }
 
+// Hexadecimal digits a byte at a time; in the value's own width, so that a
+// value of 32 bits takes no 64-bit shifts on IA32.
+template <typename Unsigned>
+char* HexDigits(char* End, Unsigned Value, const char* Pairs) {
+  for (; Value > 0xFF; Value >>= 8) {
+    End -= 2;
+    __builtin_memcpy(End, Pairs + 2 * (Value & 0xFF), 2);
+  }
+  if (Value > 0xF) {
+    End -= 2;
+    __builtin_memcpy(End, Pairs + 2 * Value, 2);
+  } else {
+    *--End = Pairs[2 * Value + 1];
+  }
+  return End;
+}
+
 char* RadixDigits(char* End, uint64_t Value, char Conversion) {
   if (Conversion == 'o') {
     do *--End = char('0' + (Value & 7)); while ((Value >>= 3) != 0);
@@ -310,17 +346,8 @@ char* RadixDigits(char* End, uint64_t Value, char Conversion) {
   }
   if (Conversion == 'x' || Conversion == 'X') {
     const char* Pairs = Conversion == 'x' ? HexPairs.Lower : HexPairs.Upper;
-    for (; Value > 0xFF; Value >>= 8) {
-      End -= 2;
-      __builtin_memcpy(End, Pairs + 2 * (Value & 0xFF), 2);
-    }
-    if (Value > 0xF) {
-      End -= 2;
-      __builtin_memcpy(End, Pairs + 2 * Value, 2);
-    } else {
-      *--End = Pairs[2 * Value + 1];
-    }
-    return End;
+    if (sizeof(uintptr_t) < 8 && Value <= 0xFFFFFFFFu) return HexDigits(End, uint32_t(Value), Pairs);
+    return HexDigits(End, Value, Pairs);
   }
   return DecimalDigits(End, Value);
 }
@@ -451,6 +478,63 @@ void FormatPointer(FormatOutput& Out, ConversionSpec Spec, uint64_t Raw) {
   FormatInteger(Out, Spec, Raw, 8 * sizeof(void*));
 }
 
+#if defined(RT_UNALIGNED_WORDS)
+// The words of a text from the aligned word At on, stored at To while they
+// hold no terminator and the room lasts: two at a time, from addresses that
+// are multiples of a pair, so that no read reaches another page (the bytes
+// past the terminator go unused); stored wherever they fall, which x86 does at
+// full speed. Returns the word where it stopped; To ends past the stores.
+RT_WORD_READS const unsigned char* StoreWords(const unsigned char* At, char*& To, const char* End) {
+  using word::Bytes;
+  if ((uintptr_t(At) & Bytes) != 0) {
+    const word::Word Value = word::LoadAligned(At);
+    if (word::ZeroBytes(Value) != 0 || size_t(End - To) < Bytes) return At;
+    word::Store(To, Value);
+    To += Bytes;
+    At += Bytes;
+  }
+  // The text's bytes sit Apart below where they go; a pair fits while At is
+  // at most Last. A quick test first, exact for bytes below 0x81 (a byte minus
+  // one has its high bit clear), then the exact one.
+  const ptrdiff_t Apart = To - reinterpret_cast<const char*>(At);
+  if (size_t(End - To) < 2 * Bytes) return At;
+  const unsigned char* const Last = At + (size_t(End - To) - 2 * Bytes);
+  for (; At <= Last; At += 2 * Bytes) {
+    const word::Word Low = word::LoadAligned(At), High = word::LoadAligned(At + Bytes);
+    if ((((Low - word::Ones) | (High - word::Ones)) & word::Highs) != 0 &&
+        (word::ZeroBytes(Low) | word::ZeroBytes(High)) != 0) {
+      break;
+    }
+    word::Store(const_cast<unsigned char*>(At) + Apart, Low);
+    word::Store(const_cast<unsigned char*>(At) + Apart + Bytes, High);
+  }
+  To = reinterpret_cast<char*>(const_cast<unsigned char*>(At)) + Apart;
+  return At;
+}
+
+// A whole text stored as it is measured, in one pass where the room allows
+// (else the rest goes the measured way). Returns the text's length.
+RT_WORD_READS size_t CopyWholeText(FormatOutput& Out, const char* Text) {
+  const unsigned char* At = word::AlignDown(Text);
+  const size_t Head = word::Bytes - size_t(Text - reinterpret_cast<const char*>(At));
+  const word::Word Marks = word::ZeroBytes(word::LoadAligned(At) | word::BelowStart(Text));
+  if (Marks != 0 || Out.Room() < word::Bytes) {
+    const size_t Length = Marks != 0 ? word::FirstMarked(Marks) + Head - word::Bytes : CountText(Text, 0xFFFFFFFFu, 1);
+    Out.Write(Text, Length);
+    return Length;
+  }
+  char* const First = Out.Position;
+  CopyShort(First, Text, Head);
+  char* To = First + Head;
+  At = StoreWords(At + word::Bytes, To, Out.End);
+  Out.Position = To;
+  Out.Total += size_t(To - First);
+  const size_t Rest = CountText(At, 0xFFFFFFFFu, 1);
+  Out.Write(reinterpret_cast<const char*>(At), Rest);
+  return size_t(To - First) + Rest;
+}
+#endif
+
 void FormatString(FormatOutput& Out, const ConversionSpec& Spec, const char* Text) {
   const uint32_t Limit = Spec.Precision < 0 ? 0xFFFFFFFFu : uint32_t(Spec.Precision);
   if (Text == nullptr) {
@@ -458,6 +542,12 @@ void FormatString(FormatOutput& Out, const ConversionSpec& Spec, const char* Tex
     EmitText(Out, Spec, "(null)", Shown ? 6 : 0);
     return;
   }
+#if defined(RT_UNALIGNED_WORDS)
+  if (Spec.Precision < 0 && (Spec.Width == 0 || (Spec.Flags & FlagMinus) != 0)) {
+    Out.PadAfter(Spec, CopyWholeText(Out, Text));
+    return;
+  }
+#endif
   EmitText(Out, Spec, Text, CountText(Text, Limit, 1));
 }
 

@@ -2,8 +2,9 @@
 // word accesses from both ends (all loads before any store, so this serves
 // memmove too); up to LongCopy bytes by a word loop; beyond that x86 hands the
 // rest to `rep movsq` (by words) / `rep stosb`, which the processor runs in
-// cache-line steps. AArch64 code is built for strict alignment: it moves aligned words when
-// both addresses share their alignment and bytes otherwise.
+// cache-line steps. AArch64 code is built for strict alignment: it stores aligned words, loading
+// aligned source words and joining pairs of them by shifts where the two
+// addresses differ in alignment.
 #include "libc/string/memory_copy.h"
 
 #include "libc/string/word.h"
@@ -140,14 +141,79 @@ RT_NO_LIBCALLS RT_ALWAYS_INLINE void fill(unsigned char* to, unsigned char value
 
 #else  // aligned words only
 
+// Source words are loaded aligned and joined by shifts when the two addresses
+// differ in alignment. Every word loaded holds at least one source byte, so no
+// read reaches another page; the words are loaded one ahead of the store that
+// would overwrite them, which keeps an overlapping move in its direction exact.
+
+constexpr unsigned WordBits = 8 * Bytes;
+
+// Whole words to an aligned destination from a source that is not aligned.
+RT_NO_LIBCALLS RT_WORD_READS void join_forward(unsigned char* to, const unsigned char* from, size_t words) {
+  const unsigned low = unsigned(uintptr_t(from) & (Bytes - 1)) * 8, high = WordBits - low;
+  const unsigned char* source = word::AlignDown(from);
+  Word previous = word::LoadAligned(source);
+  for (; words >= 2; words -= 2, to += 2 * Bytes, source += 2 * Bytes) {
+    const Word first = word::LoadAligned(source + Bytes), second = word::LoadAligned(source + 2 * Bytes);
+    word::StoreAligned(to, (previous >> low) | (first << high));
+    word::StoreAligned(to + Bytes, (first >> low) | (second << high));
+    previous = second;
+  }
+  if (words != 0) word::StoreAligned(to, (previous >> low) | (word::LoadAligned(source + Bytes) << high));
+}
+
+// Whole words below an aligned destination end from below a source end that is not aligned.
+RT_NO_LIBCALLS RT_WORD_READS void join_backward(unsigned char* to_end, const unsigned char* from_end, size_t words) {
+  const unsigned low = unsigned(uintptr_t(from_end) & (Bytes - 1)) * 8, high = WordBits - low;
+  const unsigned char* source = word::AlignDown(from_end);
+  Word next = word::LoadAligned(source);
+  for (; words >= 2; words -= 2, to_end -= 2 * Bytes, source -= 2 * Bytes) {
+    const Word first = word::LoadAligned(source - Bytes), second = word::LoadAligned(source - 2 * Bytes);
+    word::StoreAligned(to_end - Bytes, (first >> low) | (next << high));
+    word::StoreAligned(to_end - 2 * Bytes, (second >> low) | (first << high));
+    next = second;
+  }
+  if (words != 0) word::StoreAligned(to_end - Bytes, (word::LoadAligned(source - Bytes) >> low) | (next << high));
+}
+
+// Whole words between aligned addresses, four a step (load and store pairs).
+RT_NO_LIBCALLS void copy_aligned_forward(unsigned char* to, const unsigned char* from, size_t words) {
+  for (; words >= 4; words -= 4, to += 4 * Bytes, from += 4 * Bytes) {
+    const Word w0 = word::LoadAligned(from), w1 = word::LoadAligned(from + Bytes);
+    const Word w2 = word::LoadAligned(from + 2 * Bytes), w3 = word::LoadAligned(from + 3 * Bytes);
+    word::StoreAligned(to, w0);
+    word::StoreAligned(to + Bytes, w1);
+    word::StoreAligned(to + 2 * Bytes, w2);
+    word::StoreAligned(to + 3 * Bytes, w3);
+  }
+  for (; words > 0; --words, to += Bytes, from += Bytes) word::StoreAligned(to, word::LoadAligned(from));
+}
+
+RT_NO_LIBCALLS void copy_aligned_backward(unsigned char* to_end, const unsigned char* from_end, size_t words) {
+  for (; words >= 4; words -= 4, to_end -= 4 * Bytes, from_end -= 4 * Bytes) {
+    const Word w3 = word::LoadAligned(from_end - Bytes), w2 = word::LoadAligned(from_end - 2 * Bytes);
+    const Word w1 = word::LoadAligned(from_end - 3 * Bytes), w0 = word::LoadAligned(from_end - 4 * Bytes);
+    word::StoreAligned(to_end - Bytes, w3);
+    word::StoreAligned(to_end - 2 * Bytes, w2);
+    word::StoreAligned(to_end - 3 * Bytes, w1);
+    word::StoreAligned(to_end - 4 * Bytes, w0);
+  }
+  for (; words > 0; --words, to_end -= Bytes, from_end -= Bytes) {
+    word::StoreAligned(to_end - Bytes, word::LoadAligned(from_end - Bytes));
+  }
+}
+
 RT_NO_LIBCALLS void move_forward(unsigned char* to, const unsigned char* from, size_t length) {
   size_t done = 0;
-  if (((uintptr_t(to) ^ uintptr_t(from)) & (Bytes - 1)) == 0 && length >= 2 * Bytes) {
+  if (length >= 4 * Bytes) {
     for (; !word::Aligned(to + done); ++done) to[done] = from[done];
-    for (; done + 2 * Bytes <= length; done += 2 * Bytes) {
-      const Word first = word::LoadAligned(from + done), second = word::LoadAligned(from + done + Bytes);
-      word::StoreAligned(to + done, first);
-      word::StoreAligned(to + done + Bytes, second);
+    const size_t words = (length - done) / Bytes;
+    if (word::Aligned(from + done)) {
+      copy_aligned_forward(to + done, from + done, words);
+      done += words * Bytes;
+    } else {
+      join_forward(to + done, from + done, words);
+      done += words * Bytes;
     }
   }
   for (; done < length; ++done) to[done] = from[done];
@@ -155,13 +221,15 @@ RT_NO_LIBCALLS void move_forward(unsigned char* to, const unsigned char* from, s
 
 RT_NO_LIBCALLS void move_backward(unsigned char* to, const unsigned char* from, size_t length) {
   size_t left = length;
-  if (((uintptr_t(to) ^ uintptr_t(from)) & (Bytes - 1)) == 0 && length >= 2 * Bytes) {
+  if (length >= 4 * Bytes) {
     for (; !word::Aligned(to + left); --left) to[left - 1] = from[left - 1];
-    for (; left >= 2 * Bytes; left -= 2 * Bytes) {
-      const Word last = word::LoadAligned(from + left - Bytes);
-      const Word before = word::LoadAligned(from + left - 2 * Bytes);
-      word::StoreAligned(to + left - Bytes, last);
-      word::StoreAligned(to + left - 2 * Bytes, before);
+    const size_t words = left / Bytes;
+    if (word::Aligned(from + left)) {
+      copy_aligned_backward(to + left, from + left, words);
+      left -= words * Bytes;
+    } else {
+      join_backward(to + left, from + left, words);
+      left -= words * Bytes;
     }
   }
   for (; left > 0; --left) to[left - 1] = from[left - 1];

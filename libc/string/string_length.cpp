@@ -7,12 +7,15 @@
 
 namespace rt {
 
+// A lambda, not the function itself, so that the word loop inlines the test.
+constexpr auto zero_bytes = [](word::Word value) { return word::ZeroBytes(value); };
+
 RT_WORD_READS size_t strlen(const char* string) {
   const unsigned char* cursor = word::AlignDown(string);
   const auto* start = reinterpret_cast<const unsigned char*>(string);
   const word::Word first = word::ZeroBytes(word::LoadAligned(cursor) | word::BelowStart(string));
   const unsigned char* end =
-      first != 0 ? cursor + word::FirstMarked(first) : word::FindMarked(cursor, UINTPTR_MAX, word::ZeroBytes);
+      first != 0 ? cursor + word::FirstMarked(first) : word::FindMarked(cursor, UINTPTR_MAX, zero_bytes);
   return size_t(end - start);
 }
 

@@ -10,8 +10,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -315,6 +317,34 @@ TEST(IsoFormat, CountsWhatWasWritten) {
   EXPECT_EQ(Long, 15);
   EXPECT_EQ(Size, 15u);
   EXPECT_STREQ(Buffer, "abcd         5|");
+}
+
+// %s copies a whole text a word at a time as it measures it: every start in a
+// word and pair of words, every length across several words, the text in a
+// block of its exact size, and buffers that end before, inside and after it.
+TEST(IsoFormat, WholeTextsAtEveryAlignmentLengthAndCut) {
+  std::mt19937 Random(26);
+  for (size_t Offset = 0; Offset < 16; ++Offset) {
+    for (size_t Length = 0; Length <= 72; ++Length) {
+      std::unique_ptr<char[]> Block(new char[Offset + Length + 1]);
+      char* const Text = Block.get() + Offset;
+      for (size_t Index = 0; Index < Length; ++Index) Text[Index] = char(1 + Random() % 255);
+      Text[Length] = 0;
+      for (const char* Format : {"%s", "<%s>", "%-40s|", "%-1s|"}) {
+        char Expected[128];
+        const int Whole = ::snprintf(Expected, sizeof Expected, Format, Text);
+        for (const size_t Size : {size_t(0), size_t(1), Length / 2, Length, Length + 1, Length + 9, sizeof Expected}) {
+          char Buffer[128];
+          memset(Buffer, '#', sizeof Buffer);
+          ASSERT_EQ(rt::snprintf(Buffer, Size, Format, Text), Whole) << Format << " " << Offset << " " << Length;
+          const size_t Stored = Size == 0 ? 0 : std::min(Size - 1, size_t(Whole));
+          ASSERT_EQ(std::string(Buffer, Stored), std::string(Expected, Stored)) << Format << " " << Offset << " " << Length;
+          if (Size != 0) ASSERT_EQ(Buffer[Stored], 0);
+          for (size_t Index = Size; Index < sizeof Buffer; ++Index) ASSERT_EQ(Buffer[Index], '#') << Size;
+        }
+      }
+    }
+  }
 }
 
 // Every size of buffer around a result: the whole length returned, nothing
