@@ -232,7 +232,6 @@ void PrintRatios(const bench::Times& results) {
     auto glibc = results.find(std::string("BM_math_") + s.name + "_glibc");
     if (ours == results.end() || glibc == results.end()) continue;
     double ratio = ours->second / glibc->second;
-    printf("math: %-10s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
     printf("math: %-11s ours %7.2f  glibc %7.2f  ratio %5.2f (%.1f)%s\n", s.name, ours->second / Count,
            glibc->second / Count, ratio, s.goal, ratio > s.goal ? "  MISS" : "");
   }
