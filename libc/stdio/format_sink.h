@@ -28,19 +28,15 @@ struct FormatSink {
 int FormatToSink(FormatSink& Sink, const char* Format, va_list* Arguments);
 
 // A va_list parameter as a pointer to the list it stands for, to read it
-// without a copy. Where va_list is an array (x86-64's), the parameter is a
-// pointer to the caller's list itself; elsewhere it is the list.
-template <typename T>
-inline constexpr bool IsArray = false;
-template <typename T, size_t N>
-inline constexpr bool IsArray<T[N]> = true;
+// without a copy. What such a parameter holds is va_list itself, or where
+// va_list is an array (x86-64's) a pointer to the caller's list.
+using ListParameter = decltype(+*static_cast<va_list*>(nullptr));
 
-template <typename Parameter>
-inline va_list* ListOf(Parameter& List) {
-  if constexpr (IsArray<va_list>) {
+inline va_list* ListOf(ListParameter& List) {
+  if constexpr (sizeof(ListParameter) != sizeof(va_list)) {
     return reinterpret_cast<va_list*>(List);
   } else {
-    return &List;
+    return reinterpret_cast<va_list*>(&List);
   }
 }
 
