@@ -31,6 +31,18 @@ void add_range(reader& r, uint32_t low, uint32_t high) {
   ++r.set.range_count;
 }
 
+// Under REG_ICASE glibc compares a character's upper case with a range's
+// (upper-cased) ends, so a lower-case letter inside the range belongs only
+// when its upper case does ("[z-{]" takes '_' and 'z' but not 'u'): the range
+// leaves the lower-case letters as they were, and emit_set's folding gives
+// each the case of its upper-case letter.
+void add_range_of_upper_case(reader& r, uint32_t low, uint32_t high) {
+  const uint32_t lower_before = r.set.bits['a' / 32];
+  add_range(r, low, high);
+  constexpr uint32_t LowerLetters = ((1u << 26) - 1) << ('a' % 32);
+  r.set.bits['a' / 32] = (r.set.bits['a' / 32] & ~LowerLetters) | (lower_before & LowerLetters);
+}
+
 // The characters of the C locale's class (ASCII only: every byte beyond it,
 // and under C.UTF-8 every character beyond it, is of no class).
 void add_class(char_set& set, int (*test)(int)) {
@@ -115,7 +127,11 @@ int term(reader& r) {
     high = upper_case(high);
   }
   if (kind != element_kind::character || high < low) return REG_ERANGE;
-  add_range(r, low, high);
+  if (r.icase) {
+    add_range_of_upper_case(r, low, high);
+  } else {
+    add_range(r, low, high);
+  }
   return dash_misplaced(r) ? REG_ERANGE : 0;
 }
 

@@ -40,14 +40,19 @@ EFI_STATUS EFIAPI HostFreePool(VOID* Buffer) {
 // Whether glibc's whole match follows our rules for this pattern: no
 // back-reference, no '^' but the first character and no '$' but the last
 // (glibc lets a newline inside the match satisfy them), no "\B", no escaped
-// letter under REG_ICASE; and nothing that costs glibc itself too much: no
-// count of three digits, no repetitions stacked.
+// letter under REG_ICASE, no collating symbol or equivalence class; and
+// nothing that costs glibc itself too much: no count of three digits, no
+// repetitions stacked.
 bool Comparable(const std::string& P, int Cflags) {
   for (size_t Index = 0; Index < P.size(); ++Index) {
     const char C = P[Index];
     if ((C == '^' && Index > 0) || (C == '$' && Index + 1 < P.size())) return false;
-    // Repetitions stacked on each other take glibc gigabytes.
-    if (Index > 0 && strchr("*+?}", C) != nullptr && strchr("*+?}", P[Index - 1]) != nullptr) return false;
+    // Repetitions stacked on each other ("a{99}{99}" too) take glibc gigabytes.
+    if (Index > 0 && strchr("*+?{}", C) != nullptr && strchr("*+?}", P[Index - 1]) != nullptr) return false;
+    // Which error glibc gives for a broken "[." or "[=" inside a bracket
+    // depends on what follows it in ways we do not follow (the unit tests
+    // hold the well-formed ones against glibc).
+    if (C == '[' && Index + 1 < P.size() && (P[Index + 1] == '.' || P[Index + 1] == '=')) return false;
     if (C >= '0' && C <= '9' && Index >= 2 && P[Index - 1] >= '0' && P[Index - 1] <= '9' &&
         P[Index - 2] >= '0' && P[Index - 2] <= '9') {
       return false;

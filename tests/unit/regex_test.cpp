@@ -113,6 +113,12 @@ const MatchCase Matches[] = {
     {"[^a]", I, "Ab", 0, 1, "(1,2)"},
     {"[A-c]", I, "_", 0, 1, "nomatch"},
     {"[[:lower:]]", I, "Q", 0, 1, "(0,1)"},
+    // A lower-case letter in a range belongs by its upper case: "[z-{]" is
+    // Z..'{', which holds '_' and 'z' (by 'Z') but not 'u' (by 'U').
+    {"[z-{]", E | I, "u_", 0, 1, "(1,2)"},
+    {"[z-{]+", E | I, "zZ", 0, 1, "(0,2)"},
+    {"[uz-{]", E | I, "U", 0, 1, "(0,1)"},
+    {"[^z-{]", E | I, "_u", 0, 1, "(1,2)"},
     // REG_NEWLINE and the regexec flags.
     {"^b", N, "a\nb", 0, 1, "(2,3)"},
     {"a$", N, "a\nb", 0, 1, "(0,1)"},
