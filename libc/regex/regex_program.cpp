@@ -1,21 +1,12 @@
 #include "libc/regex/regex_program.h"
 
+#include "base/utf8.h"
 #include "libc/regex/regex.h"
 #include "libc/stdlib/malloc.h"
 
 namespace rt::regex_internal {
 
 namespace {
-
-// The continuation bytes of a UTF-8 sequence led by lead, or -1 for a byte
-// that leads none.
-int continuation_count(unsigned char lead) {
-  if (lead < 0x80) return 0;
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return -1;
-}
 
 constinit size_t allocations_until_failure = 0;
 constinit size_t live_blocks = 0;
@@ -24,8 +15,6 @@ bool allocation_fails() {
   if (allocations_until_failure == 0) return false;
   return --allocations_until_failure == 0;
 }
-
-constexpr uint32_t SmallestOfLength[4] = {0, 0x80, 0x800, 0x10000};
 
 bool is_word_byte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -37,19 +26,16 @@ uint32_t decode_character(const unsigned char* text, const unsigned char* end, b
                           size_t* length) {
   *length = 1;
   const unsigned char lead = text[0];
-  const int more = utf8 ? continuation_count(lead) : 0;
-  if (more == 0) return lead;
-  if (more < 0 || end - text <= more) return StrayByteBase + lead;
-  uint32_t c = lead & (0x3F >> more);
-  for (int index = 1; index <= more; ++index) {
-    if ((text[index] & 0xC0) != 0x80) return StrayByteBase + lead;
-    c = (c << 6) | (text[index] & 0x3F);
+  if (!utf8 || lead < 0x80) return lead;
+  Utf8State state = 0;
+  for (const unsigned char* at = text; at < end; ++at) {
+    const UINT32 c = Utf8Decode(&state, *at);
+    if (c == Utf8Pending) continue;
+    if (c == Utf8Invalid || c == Utf8Broken) break;
+    *length = size_t(at - text) + 1;
+    return c;
   }
-  if (c < SmallestOfLength[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    return StrayByteBase + lead;
-  }
-  *length = size_t(more) + 1;
-  return c;
+  return StrayByteBase + lead;
 }
 
 uint32_t fold_case(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
